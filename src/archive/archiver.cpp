@@ -1,6 +1,9 @@
 #include "archive/archiver.h"
 
+#include <vector>
+
 #include "crypt/file_access.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -50,14 +53,33 @@ private:
 
 bool delete_if_there(const std::string& file) { return !fs::exists(file) || fs::remove_file(file); }
 
+// Writes a whole temporary file that only its owner may read: it holds plain bytes.
+bool write_private(const std::string& file, const Buffer& bytes) {
+    File f;
+    return f.open(file, File::Access::write_exclusive, File::Disposition::create_always,
+                  File::Privacy::owner_only) &&
+           f.write(bytes.data(), bytes.size());
+}
+
+std::uint32_t little_endian(const Buffer& b, std::size_t at, std::size_t n) {
+    std::uint32_t v = 0;
+    for (std::size_t i = n; i-- > 0;) v = (v << 8) | b[at + i];
+    return v;
+}
+
 void delete_both(const ArchiverJob& job) {
     fs::remove_file(job.part_file);
     fs::remove_file(job.archive_file);
 }
 
-// Runs the archiver; a stop of the run ends it.
-process::Result run_archiver(WorkerContext& context, const std::string& command) {
-    return process::run_hidden(command, [&context] { return context.stop_requested(); });
+// Runs the archiver; a stop of the run ends it, and so does a file it writes growing past 'limit'.
+process::Result run_archiver(WorkerContext& context, const std::string& command,
+                             const std::string& watched = std::string(),
+                             std::uint64_t limit = 0) {
+    return process::run_hidden(command, [&] {
+        return context.stop_requested() ||
+               (!watched.empty() && fs::size_of(watched).value_or(0) > limit);
+    });
 }
 
 // One unzip attempt. On 'retry' the reason (and any debug text) for the question are set.
@@ -69,7 +91,7 @@ struct UnzipTrouble {
 };
 
 Attempt unzip_once(WorkerContext& context, const std::string& head, const ArchiverJob& job,
-                   Buffer& block, UnzipTrouble& trouble) {
+                   Buffer& block, std::size_t limit, UnzipTrouble& trouble) {
     WorkFolder folder(job.folder);
     if (!folder.made()) {
         trouble.reason = not_saved(job.archive_file);
@@ -83,18 +105,18 @@ Attempt unzip_once(WorkerContext& context, const std::string& head, const Archiv
         trouble.reason = old_not_deleted(job.part_file);
         return Attempt::retry;
     }
-    if (!write_buffer(job.archive_file, block, true, MoveMethod::begin, 0)) {
+    if (!write_private(job.archive_file, block)) {
         fs::remove_file(job.archive_file);
         trouble.reason = not_saved(job.archive_file);
         return Attempt::retry;
     }
-    process::Result run = run_archiver(context, job.unzip_command);
+    process::Result run = run_archiver(context, job.unzip_command, job.part_file, limit);
     if (run.end == process::End::not_started) {
         fs::remove_file(job.archive_file);
         trouble.reason = runtime_error(job.archiver);
         return Attempt::retry;
     }
-    if (run.end == process::End::stopped) {
+    if (run.end == process::End::stopped) {  // by the user, or grown past the limit
         delete_both(job);
         return Attempt::failed;
     }
@@ -104,6 +126,10 @@ Attempt unzip_once(WorkerContext& context, const std::string& head, const Archiv
         trouble.reason = not_saved(job.part_file);
         trouble.debug = kDebug + run.output;
         return Attempt::retry;
+    }
+    if (fs::size_of(job.part_file).value_or(0) > limit) {
+        delete_both(job);
+        return Attempt::failed;
     }
     block.clear();
     if (!read_buffer(job.part_file, block, true, MoveMethod::begin, 0)) {
@@ -150,7 +176,7 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
     if (!folder.made()) return warn(not_saved(job.part_file));
     if (!delete_if_there(job.part_file)) return warn(old_not_deleted(job.part_file));
     if (!delete_if_there(job.archive_file)) return warn(old_not_deleted(job.archive_file));
-    if (!write_buffer(job.part_file, input, true, MoveMethod::begin, 0)) {
+    if (!write_private(job.part_file, input)) {
         fs::remove_file(job.part_file);
         return warn(not_saved(job.part_file));
     }
@@ -177,15 +203,77 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
 }
 
 bool unzip_block(WorkerContext& context, const std::string& name, const std::string& container,
-                 Buffer& block, const ArchiverSetup& setup) {
+                 Buffer& block, std::size_t limit, const ArchiverSetup& setup) {
+    // An archive that says it expands past the limit is not handed to the archiver at all.
+    auto expanded = zip_expanded_size(block);
+    if (expanded && *expanded > limit) return false;
     const ArchiverJob job = archiver_job(setup);
     const std::string head = unzip_head(name, container);
     for (;;) {
         UnzipTrouble trouble;
-        Attempt a = unzip_once(context, head, job, block, trouble);
+        Attempt a = unzip_once(context, head, job, block, limit, trouble);
         if (a != Attempt::retry) return a == Attempt::done;
         std::string question = head + trouble.reason + kTryAgain + trouble.debug;
         if (context.ask({question, kCaption, mb::kQuestion}) != Answer::yes) return false;
+    }
+}
+
+std::optional<std::uint64_t> zip_expanded_size(const Buffer& b) {
+    // The end-of-directory record: 22 bytes and a comment of up to 65,535, at the end.
+    constexpr std::size_t kEnd = 22;
+    constexpr std::size_t kEntry = 46;
+    if (b.size() < kEnd) return std::nullopt;
+    std::size_t end = b.size() - kEnd;
+    const std::size_t lowest = b.size() > kEnd + 0xFFFF ? b.size() - kEnd - 0xFFFF : 0;
+    while (little_endian(b, end, 4) != 0x06054b50) {
+        if (end == lowest) return std::nullopt;
+        --end;
+    }
+    const std::uint32_t entries = little_endian(b, end + 10, 2);
+    const std::uint64_t size = little_endian(b, end + 12, 4);
+    const std::uint64_t start = little_endian(b, end + 16, 4);
+    if (start + size > end) return std::nullopt;
+    std::uint64_t total = 0;
+    std::size_t at = static_cast<std::size_t>(start);
+    for (std::uint32_t k = 0; k < entries; ++k) {
+        if (at + kEntry > end || little_endian(b, at, 4) != 0x02014b50) return std::nullopt;
+        const std::uint32_t expanded = little_endian(b, at + 24, 4);
+        if (expanded == 0xFFFFFFFF) return std::uint64_t{1} << 40;  // zip64: more than any block
+        total += expanded;
+        at += kEntry + little_endian(b, at + 28, 2) + little_endian(b, at + 30, 2) +
+              little_endian(b, at + 32, 2);
+    }
+    return total;
+}
+
+void remove_stale_work_folders(const ArchiverSetup& setup) {
+    const std::string prefix = "Vaultrix-";
+    fs::DirectoryReader reader;
+    if (!reader.open(setup.temp_directory)) return;
+    std::vector<std::string> stale;
+    fs::DirEntry e;
+    while (reader.next(e) == fs::DirectoryReader::Next::entry) {
+        // Only real folders of this program's name: never through a link.
+        if (!e.is_directory() || (e.attributes & fs::kReparsePoint) ||
+            e.name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string digits = e.name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 10 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = std::stoull(digits);
+        if (pid > 0xFFFFFFFFull || pid == fs::process_id() ||
+            fs::process_alive(static_cast<std::uint32_t>(pid))) {
+            continue;
+        }
+        stale.push_back(path::join(setup.temp_directory, e.name));
+    }
+    for (const auto& folder : stale) {
+        fs::remove_file(path::join(folder, "temp.part"));
+        fs::remove_file(path::join(folder, "temp.part.zip"));
+        fs::remove_directory(folder);  // only once empty: what else is there stays
     }
 }
 

@@ -57,7 +57,7 @@ private:
             if (!terminal::interrupted()) continue;
             if (at_once_) {
                 console_.clear_status();
-                std::_Exit(kStopped);
+                std::_Exit(stopped_status());
             }
             context_.request_stop();
         }
@@ -86,7 +86,7 @@ public:
     Mail send_mail(const std::string& file, const std::string& subject,
                    std::uintptr_t parent) override {
         Mail r = Services::send_mail(file, subject, parent);
-        mail_failed_ = r != Mail::sent;
+        mail_failed_ = r != Mail::sent && r != Mail::handed_over;
         return r;
     }
     bool incomplete() const { return !left_.empty() || mail_failed_; }
@@ -167,8 +167,8 @@ int obtain_key(Session& s, bool crypting, std::string& key) {
         std::optional<std::string> line = terminal::read_line(false);
         s.console.prompt("\n");
         if (s.context.poll_interrupt()) {
-            s.console.notice(msg::kAttention, text::stopped());
-            return kStopped;
+            s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+            return stopped_status();
         }
         if (line) {
             key = *line;
@@ -183,40 +183,18 @@ int obtain_key(Session& s, bool crypting, std::string& key) {
     return kDone;
 }
 
-std::string open_message(ContainerReader::Open r, const std::string& cp) {
-    switch (r) {
-        case ContainerReader::Open::ok: break;
-        case ContainerReader::Open::missing: return msg::m1_missing(cp);
-        case ContainerReader::Open::unreadable: return msg::m2_unreadable(cp);
-        case ContainerReader::Open::service_row_1: return msg::m3_service_row_1(cp);
-        case ContainerReader::Open::service_row_2: return msg::m4_service_row_2(cp);
-        case ContainerReader::Open::info_check: return msg::m5_info_check(cp);
-        case ContainerReader::Open::version: return msg::m6_version(cp);
-        case ContainerReader::Open::no_entry: return msg::m7_no_entry(cp);
-        case ContainerReader::Open::engine_error: return CipherEngine::error_message();
-    }
-    return std::string();
-}
-
-std::uint64_t block_length_of(const Entry& e) {
-    auto n = number_value(e.block_length);
-    return n && *n > 0 ? static_cast<std::uint64_t>(*n) : 0;
-}
-
 text::Totals totals_of(const std::vector<Entry>& entries, std::uint64_t data_length) {
     text::Totals t;
     t.entries = entries.size();
     t.bytes = data_length;
-    const std::string* last_file = nullptr;
-    for (const Entry& e : entries) {
-        if (e.is_folder()) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const Entry& e = entries[k];
+        if (e.folder) {
             ++t.folders;
-            last_file = nullptr;
             continue;
         }
-        if (!last_file || *last_file != e.number || e.part_mark != "1") ++t.files;
-        last_file = &e.number;
-        if (number_value(e.payload_length).value_or(0) > 0) ++t.blocks;
+        if (k == 0 || !continues(entries[k - 1], e)) ++t.files;
+        if (e.has_block) ++t.blocks;
     }
     return t;
 }
@@ -271,8 +249,8 @@ void measure_decrypting(TerminalContext& context, CipherEngine& engine, const CC
                         const std::string& key, const std::string& container) {
     ContainerReader reader(engine, layer, key);
     if (reader.open(container) != ContainerReader::Open::ok) return;  // the run will tell
-    std::vector<std::uint64_t> prefix(1, 0);
-    for (const Entry& e : reader.entries()) prefix.push_back(prefix.back() + block_length_of(e));
+    std::vector<std::uint64_t> prefix;
+    for (std::size_t k = 0; k <= reader.entries().size(); ++k) prefix.push_back(reader.offset(k));
     const std::uint64_t total = prefix.back();
     context.measure(total, [prefix = std::move(prefix)](const std::string& t)
                                -> std::optional<std::uint64_t> {
@@ -287,34 +265,6 @@ void measure_decrypting(TerminalContext& context, CipherEngine& engine, const CC
 }
 
 // --- crypt ------------------------------------------------------------------------------------
-
-// Where the container must not go: over one of the files it is made of, or, when the sources
-// are deleted or mailed away afterwards, into one of the selected folders.
-std::optional<std::string> target_conflict(const FileList& list, const std::string& target,
-                                           bool sources_go) {
-    const auto target_id = fs::identity(target);
-    std::vector<std::pair<fs::FileId, std::string>> folders;
-    for (const auto& e : list) {
-        if (path::ends_with_separator(e)) {
-            if (!sources_go) continue;
-            if (auto id = fs::identity(e)) folders.emplace_back(*id, e);
-        } else if (target_id) {
-            auto id = fs::identity(e);
-            if (id && *id == *target_id) return text::target_is_source(target);
-        }
-    }
-    for (std::string f = path::folder(target); !f.empty();) {
-        if (auto id = fs::identity(f)) {
-            for (const auto& [folder_id, entry] : folders) {
-                if (folder_id == *id) return text::target_inside_source(target, entry);
-            }
-        }
-        std::string up = path::folder(f);
-        if (up == f) break;
-        f = up;
-    }
-    return std::nullopt;
-}
 
 int crypt(Session& s) {
     const Options& o = s.options;
@@ -375,8 +325,8 @@ int crypt(Session& s) {
     const bool stopped = s.context.poll_interrupt();
     if (owner.crypting_failed == 0) s.console.notice(msg::kAttention, msg::crypted_to(target));
     if (stopped) {
-        s.console.notice(msg::kAttention, text::stopped());
-        return kStopped;
+        s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+        return stopped_status();
     }
     if (owner.crypting_declined) return kDeclined;
     if (owner.crypting_failed || services.incomplete()) return kFailed;
@@ -423,8 +373,8 @@ int decrypt(Session& s) {
     s.console.clear_status();
 
     if (s.context.poll_interrupt()) {
-        s.console.notice(msg::kAttention, text::stopped());
-        return kStopped;
+        s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+        return stopped_status();
     }
     if (owner.decrypting_failed) return kFailed;
     s.console.notice(msg::kAttention, msg::decrypted_to(target));
@@ -451,7 +401,7 @@ int open_container(Session& s, CipherEngine& engine, std::unique_ptr<ContainerRe
     ContainerReader::Open r = reader->open(container);
     s.console.clear_status();
     if (r != ContainerReader::Open::ok) {
-        s.console.message(msg::kWarning, open_message(r, container));
+        s.console.message(msg::kWarning, open_failure(r, container));
         return kFailed;
     }
     return kDone;
@@ -484,11 +434,8 @@ void block_numbers(const std::vector<Entry>& entries, std::vector<std::size_t>& 
     count.assign(n, 0);
     for (std::size_t k = 0; k < n;) {
         std::size_t end = k + 1;
-        if (!entries[k].is_folder() && entries[k].part_mark == "1") {
-            while (end < n && entries[end].number == entries[k].number &&
-                   !entries[end].is_folder() && entries[end].part_mark == "1") {
-                ++end;
-            }
+        if (!entries[k].folder && entries[k].part) {
+            while (end < n && continues(entries[end - 1], entries[end])) ++end;
             for (std::size_t j = k; j < end; ++j) {
                 number[j] = j - k + 1;
                 count[j] = end - k;
@@ -496,6 +443,20 @@ void block_numbers(const std::vector<Entry>& entries, std::vector<std::size_t>& 
         }
         k = end;
     }
+}
+
+std::string damage_reason(ContainerReader::Restore r) {
+    using Restore = ContainerReader::Restore;
+    switch (r) {
+        case Restore::unsound: return text::reason_unsound();
+        case Restore::unreadable: return text::reason_unreadable();
+        case Restore::unzip_failed: return text::reason_unzip();
+        case Restore::check_failed: return text::reason_check_value();
+        case Restore::ok:
+        case Restore::engine_error:
+        case Restore::stopped: break;
+    }
+    return std::string();
 }
 
 int verify(Session& s) {
@@ -511,42 +472,28 @@ int verify(Session& s) {
     std::vector<std::size_t> block, blocks;
     block_numbers(entries, block, blocks);
 
-    std::uint64_t offset = 0;
+    std::size_t k = 0;
     Measuring measuring(s.context);
-    s.context.measure(totals.bytes, [&offset](const std::string&) { return offset; });
+    s.context.measure(totals.bytes, [&reader, &k](const std::string&) { return reader.offset(k); });
+    const ContainerReader::Unzip unzip = archiver_unzip(s.context, cp);
     std::size_t damaged = 0;
     bool engine_failed = false;
     Buffer payload;  // one buffer for every block, wiped at the end
-    for (std::size_t k = 0; k < entries.size() && !engine_failed; ++k) {
+    for (; k < entries.size(); ++k) {
         if (s.context.poll_interrupt()) break;
         const Entry& e = entries[k];
         const std::string rp = from_stored_path(e.path);
         s.context.report_text(text::verifying(k + 1, entries.size(), rp));
-
-        std::string reason;
-        if (!reader.is_sound(e, offset)) {
-            reason = text::reason_unsound();
-        } else if (!e.is_folder() && number_value(e.payload_length).value_or(0) > 0) {
-            switch (reader.read_block(e, offset, payload)) {
-                case ContainerReader::Block::ok: break;
-                case ContainerReader::Block::unreadable: reason = text::reason_unreadable(); break;
-                case ContainerReader::Block::damaged: reason = text::reason_unsound(); break;
-                case ContainerReader::Block::engine_error: engine_failed = true; continue;
-            }
-            if (reason.empty() && e.compression_mark == "1" &&
-                !unzip_block(s.context, rp, cp, payload)) {
-                if (s.context.poll_interrupt()) break;
-                reason = text::reason_unzip();
-            }
-            if (reason.empty() && !reader.check_matches(e, payload)) {
-                reason = text::reason_check_value();
-            }
+        const ContainerReader::Restore r = reader.restore(k, payload, unzip);
+        if (r == ContainerReader::Restore::engine_error) {
+            engine_failed = true;
+            break;
         }
-        if (!reason.empty()) {
+        if (r == ContainerReader::Restore::stopped) break;
+        if (r != ContainerReader::Restore::ok) {
             ++damaged;
-            s.console.out(text::damaged_entry(e.number, block[k], blocks[k], rp, reason));
+            s.console.out(text::damaged_entry(e.number, block[k], blocks[k], rp, damage_reason(r)));
         }
-        offset += block_length_of(e);
     }
     payload.resize(payload.capacity());  // earlier, longer blocks too
     wipe(payload);
@@ -556,32 +503,32 @@ int verify(Session& s) {
         return kFailed;
     }
     if (s.context.poll_interrupt()) {
-        s.console.notice(msg::kAttention, text::stopped());
-        return kStopped;
+        s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+        return stopped_status();
     }
 
     // The container as a whole: every byte of the data area belongs to a block, and the file
     // ends with the info row.
     bool whole_damaged = false;
-    if (offset < reader.data_length()) {
-        s.console.out(text::unused_data(reader.data_length() - offset));
+    const std::uint64_t used = reader.offset(entries.size());
+    if (used < reader.data_length()) {
+        s.console.out(text::unused_data(reader.data_length() - used));
         whole_damaged = true;
     }
-    Buffer row(kSecondRowLength);
-    const std::uint64_t row_at = kDataStart + reader.data_length();
-    if (read_part(cp, row, row_at)) {
-        auto c = number_value(trim_spaces(std::string(row.begin(), row.begin() + 10)));
-        const std::uint64_t end = row_at + kSecondRowLength + (c && *c > 0 ? *c : 0);
-        if (reader.container_size() > end) {
-            s.console.out(text::trailing_bytes(reader.container_size() - end));
-            whole_damaged = true;
-        }
+    if (reader.container_size() > reader.info_row_end()) {
+        s.console.out(text::trailing_bytes(reader.container_size() - reader.info_row_end()));
+        whole_damaged = true;
     }
     if (!s.console.quiet()) s.console.out(text::verify_summary(cp, totals, damaged));
     return damaged > 0 || whole_damaged ? kFailed : kDone;
 }
 
 }  // namespace
+
+int stopped_status() {
+    const int signal = terminal::interrupt_signal();
+    return signal > 0 ? 128 + signal : kStopped;
+}
 
 int run(const Options& o) {
     if (o.version) {

@@ -208,16 +208,13 @@ std::string target_is_folder(const std::string& target) {
     return "Crypted file '" + target + "' cannot be saved!\r\n\r\nA folder of that name "
            "exists. Please, name the crypted file itself.";
 }
-std::string target_is_source(const std::string& target) {
-    return "Crypted file '" + target + "' cannot be saved!\r\n\r\nIt is one of the selected "
-           "files. Please, select another crypted file.";
+std::string stopped(int signal) {
+    switch (signal) {
+        case 1: return "Stopped: the terminal was closed (SIGHUP).";
+        case 15: return "Stopped by a request to end (SIGTERM).";
+    }
+    return "Stopped by the user (Ctrl-C).";
 }
-std::string target_inside_source(const std::string& target, const std::string& folder) {
-    return "Crypted file '" + target + "' cannot be saved inside '" + folder +
-           "'!\r\n\r\nThe selected folder is deleted or emailed away after crypting. Please, "
-           "select another crypted file.";
-}
-std::string stopped() { return "Stopped by the user (Ctrl-C)."; }
 
 // --- list -------------------------------------------------------------------------------------
 

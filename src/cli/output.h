@@ -43,9 +43,8 @@ std::string answered(char choice);
 std::string key_file_unreadable(const std::string& file);
 std::string selection_incomplete();
 std::string target_is_folder(const std::string& target);
-std::string target_is_source(const std::string& target);
-std::string target_inside_source(const std::string& target, const std::string& folder);
-std::string stopped();  // caption "Attention"
+// Caption "Attention". 'signal' is the one that stopped the program (2, SIGINT, for Ctrl-C).
+std::string stopped(int signal);
 
 // --- list -------------------------------------------------------------------------------------
 

@@ -13,24 +13,14 @@ BlockFetcher::~BlockFetcher() {
     if (thread_.joinable()) thread_.join();
 }
 
-BlockFetcher::Result BlockFetcher::restore(const Job& job, Buffer& payload) const {
-    Result r;
-    r.block = reader_.read_block(*job.entry, job.offset, payload);
-    if (r.block == ContainerReader::Block::ok && job.check) {
-        r.checked = true;
-        r.check_ok = reader_.check_matches(*job.entry, payload);
-    }
-    return r;
-}
-
 void BlockFetcher::loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return quit_ || busy_; });
         if (quit_) return;
-        const Job job = job_;
+        const std::size_t index = index_;
         lock.unlock();
-        Result r = restore(job, buffer_);
+        Restore r = reader_.restore(index, buffer_);
         lock.lock();
         result_ = r;
         busy_ = false;
@@ -43,8 +33,8 @@ void BlockFetcher::wait_idle() {
     changed_.wait(lock, [this] { return !busy_; });
 }
 
-void BlockFetcher::start(std::size_t index, const Entry& entry, std::uint64_t offset, bool check) {
-    if (thread_failed_) return;
+void BlockFetcher::start(std::size_t index) {
+    if (thread_failed_ || reader_.entries()[index].compressed) return;
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread([this] { loop(); });
@@ -55,25 +45,25 @@ void BlockFetcher::start(std::size_t index, const Entry& entry, std::uint64_t of
     }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    job_ = Job{index, &entry, offset, check};
+    index_ = index;
     pending_ = true;
     busy_ = true;
     changed_.notify_all();
 }
 
-BlockFetcher::Result BlockFetcher::take(std::size_t index, const Entry& entry,
-                                        std::uint64_t offset, bool check, Buffer& payload) {
+BlockFetcher::Restore BlockFetcher::take(std::size_t index, Buffer& payload,
+                                         const ContainerReader::Unzip& unzip) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !busy_; });
-        const bool fetched = pending_ && job_.index == index && job_.check == check;
+        const bool fetched = pending_ && index_ == index;
         pending_ = false;
         if (fetched) {
             payload.swap(buffer_);  // the caller's old buffer serves the next fetch
             return result_;
         }
     }
-    return restore(Job{index, &entry, offset, check}, payload);
+    return reader_.restore(index, payload, unzip);
 }
 
 }  // namespace vx

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "crypt/file_access.h"
 #include "crypt/wipe.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -168,12 +167,34 @@ std::vector<std::string> split_lines(const std::string& text) {
     }
 }
 
+Entry Entry::read(const std::string* lines) {
+    Entry e;
+    e.number = lines[0];
+    e.kind = lines[1];
+    e.path = lines[2];
+    e.payload_length = lines[3];
+    e.block_length = lines[4];
+    e.check_value = lines[5];
+    e.part_mark = lines[6];
+    e.compression_mark = lines[7];
+    e.payload = number_value(e.payload_length);
+    e.block = number_value(e.block_length);
+    e.check = number_value(e.check_value);
+    e.folder = e.kind == "D";
+    e.part = e.part_mark == "1";
+    e.compressed = e.compression_mark == "1";
+    e.has_block = !e.folder && e.payload.value_or(0) >= 1;
+    return e;
+}
+
+bool continues(const Entry& entry, const Entry& next) {
+    return !entry.folder && !next.folder && entry.part && next.part &&
+           entry.number == next.number && entry.path == next.path;
+}
+
 std::vector<Entry> entries_of(const std::vector<std::string>& lines) {
     std::vector<Entry> entries;
-    for (std::size_t i = 0; i + 8 <= lines.size(); i += 8) {
-        entries.push_back(Entry{lines[i], lines[i + 1], lines[i + 2], lines[i + 3], lines[i + 4],
-                                lines[i + 5], lines[i + 6], lines[i + 7]});
-    }
+    for (std::size_t i = 0; i + 8 <= lines.size(); i += 8) entries.push_back(Entry::read(&lines[i]));
     return entries;
 }
 
@@ -236,20 +257,35 @@ bool fits_format(std::uint64_t data_length, std::uint64_t info_row_length) {
 
 // --- reading ------------------------------------------------------------------------------------
 
+bool ContainerReader::read_at(std::uint64_t offset, Buffer& buffer) const {
+    std::size_t got = 0;
+    return file_.read_at(offset, buffer.data(), buffer.size(), got) && got == buffer.size();
+}
+
+void ContainerReader::close() { file_.close(); }
+
 ContainerReader::Open ContainerReader::open(const std::string& path) {
     path_ = path;
+    file_.close();
+    identity_.reset();
     info_text_.clear();
     lines_.clear();
     entries_.clear();
+    offsets_.assign(1, 0);
     data_length_ = 0;
+    info_row_end_ = 0;
     if (!fs::exists(path)) return Open::missing;
-    auto size = file_size(path);
+    if (!file_.open(path, File::Access::read_shared, File::Disposition::open_existing)) {
+        return Open::unreadable;
+    }
+    identity_ = file_.identity();
+    auto size = file_.size();
     if (!size) return Open::unreadable;
     size_ = *size;
 
     // First service row: D.
     Buffer row1(10);
-    if (!read_part(path, row1, 1)) return Open::unreadable;
+    if (!read_at(1, row1)) return Open::unreadable;
     std::string d_text = trim_spaces(std::string(row1.begin(), row1.end()));
     if (!is_number_text(d_text)) return Open::service_row_1;
     auto d = unsigned_value(d_text);
@@ -259,9 +295,7 @@ ContainerReader::Open ContainerReader::open(const std::string& path) {
     // Second service row: C, T and the info text's check value. The rows lie below 4 GiB.
     const std::uint64_t row2_at = kDataStart + data_length_;
     Buffer row2(kSecondRowLength);
-    if (row2_at + kSecondRowLength > size_ || !read_part(path, row2, row2_at)) {
-        return Open::unreadable;
-    }
+    if (row2_at + kSecondRowLength > size_ || !read_at(row2_at, row2)) return Open::unreadable;
     std::string text2(row2.begin(), row2.end());
     std::string c_text = trim_spaces(text2.substr(0, 10));
     std::string t_text = trim_spaces(text2.substr(10, 10));
@@ -276,9 +310,11 @@ ContainerReader::Open ContainerReader::open(const std::string& path) {
     // The info row: never more than the file holds.
     const std::uint64_t info_at = row2_at + kSecondRowLength;
     if (*c < 0 || info_at + static_cast<std::uint64_t>(*c) > size_) return Open::unreadable;
+    info_row_end_ = info_at + static_cast<std::uint64_t>(*c);
     Buffer info(static_cast<std::size_t>(*c));
-    if (!read_part(path, info, info_at)) return Open::unreadable;
-    if (*t < 0 || *t > *c) return Open::info_check;  // a text longer than its row cannot pass
+    if (!read_at(info_at, info)) return Open::unreadable;
+    // A text longer than its row, or a row that is no whole number of units, cannot pass.
+    if (*t < 0 || *t > *c || *c % 8 != 0) return Open::info_check;
     if (!unseal(engine_, layer_, key_, info, static_cast<std::size_t>(*t))) {
         return Open::engine_error;
     }
@@ -291,42 +327,51 @@ ContainerReader::Open ContainerReader::open(const std::string& path) {
     std::string rest = info_text_.substr(4);
     lines_ = split_lines(rest);
     entries_ = entries_of(lines_);
+    // Every entry's block offset, once: only positive block lengths count.
+    for (const Entry& e : entries_) {
+        const std::int32_t length = e.block.value_or(0);
+        offsets_.push_back(offsets_.back() + (length > 0 ? static_cast<std::uint64_t>(length) : 0));
+    }
     if (entries_.empty() && !rest.empty()) return Open::no_entry;
     return Open::ok;
 }
 
-bool ContainerReader::is_sound(const Entry& entry, std::uint64_t block_offset) const {
-    if (!is_safe_relative_path(entry.path)) return false;
-    if (entry.is_folder()) return true;
-    auto payload = number_value(entry.payload_length);
-    auto block = number_value(entry.block_length);
-    if (!payload || !block || *block < 0) return false;
-    if (*payload < 1) return true;  // an empty file: nothing is read
-    return *payload <= *block &&
-           block_offset + static_cast<std::uint64_t>(*block) <= data_length_ &&
-           kDataStart + block_offset + static_cast<std::uint64_t>(*block) <= size_;
+bool ContainerReader::is_sound(std::size_t index) const {
+    const Entry& e = entries_[index];
+    if (!is_safe_relative_path(e.path)) return false;
+    if (e.folder) return true;
+    if (!e.payload || !e.block || *e.block < 0) return false;
+    if (*e.payload < 1) return true;  // an empty file: nothing is read
+    const std::uint64_t at = offsets_[index];
+    const auto block = static_cast<std::uint64_t>(*e.block);
+    return *e.payload <= *e.block && block % 8 == 0 && at + block <= data_length_ &&
+           kDataStart + at + block <= size_;
 }
 
-ContainerReader::Block ContainerReader::read_block(const Entry& entry, std::uint64_t block_offset,
-                                                   Buffer& payload) const {
-    if (!is_sound(entry, block_offset)) return Block::damaged;
-    auto payload_length = number_value(entry.payload_length).value_or(0);
-    auto block_length = number_value(entry.block_length).value_or(0);
-    if (entry.is_folder() || payload_length < 1) {  // nothing stored for it
+ContainerReader::Restore ContainerReader::restore(std::size_t index, Buffer& payload,
+                                                  const Unzip& unzip) const {
+    if (!is_sound(index)) return Restore::unsound;
+    const Entry& e = entries_[index];
+    if (!e.has_block) {  // nothing stored for it
         payload.clear();
-        return Block::ok;
+        return Restore::ok;
     }
-    payload.resize(static_cast<std::size_t>(block_length));  // every byte is read into
-    if (!read_part(path_, payload, kDataStart + block_offset)) return Block::unreadable;
-    if (!unseal(engine_, layer_, key_, payload, static_cast<std::size_t>(payload_length))) {
-        return Block::engine_error;
+    payload.resize(static_cast<std::size_t>(*e.block));  // every byte is read into
+    if (!read_at(kDataStart + offsets_[index], payload)) return Restore::unreadable;
+    if (!unseal(engine_, layer_, key_, payload, static_cast<std::size_t>(*e.payload))) {
+        return Restore::engine_error;
     }
-    return Block::ok;
-}
-
-bool ContainerReader::check_matches(const Entry& entry, Buffer& payload) const {
-    auto stored = number_value(entry.check_value);
-    return stored && *stored == padded_check_value(engine_, payload);
+    if (e.compressed) {
+        if (!unzip) return Restore::unzip_failed;
+        switch (unzip(e, payload, kBlockSize)) {
+            case Unzipped::ok: break;
+            case Unzipped::failed: return Restore::unzip_failed;
+            case Unzipped::stopped: return Restore::stopped;
+        }
+        if (payload.size() > kBlockSize) return Restore::unzip_failed;  // no block is larger
+    }
+    if (!e.check || *e.check != padded_check_value(engine_, payload)) return Restore::check_failed;
+    return Restore::ok;
 }
 
 }  // namespace vx

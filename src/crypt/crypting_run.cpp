@@ -5,17 +5,15 @@
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
+#include "crypt/decrypting_run.h"
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
+#include "crypt/temporary.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 
 namespace vx {
-
-std::string temporary_target(const std::string& target) {
-    return path::folder(target) + "." + path::name(target) + "." +
-           std::to_string(fs::process_id()) + ".tmp";
-}
 
 namespace {
 
@@ -36,7 +34,7 @@ class CryptingRun {
 public:
     CryptingRun(WorkerContext& context, ProgressCrypting& job)
         : ctx_(context), job_(job), owner_(*job.window), list_(owner_.file_list),
-          target_(job.target), temp_(temporary_target(job.target)) {}
+          target_(job.target) {}
 
     void run();
 
@@ -51,6 +49,7 @@ private:
                        std::int32_t& check, std::uint32_t& payload_length);
     bool append(const Buffer& bytes);
     bool write_at_start(const std::string& row);
+    bool sync_temporary();
     Result take_target_name();
     bool verify();
     void delete_sources();
@@ -75,7 +74,7 @@ private:
     RunOwner& owner_;
     const FileList& list_;
     const std::string target_;
-    const std::string temp_;
+    std::string temp_;  // the container in the making, under its temporary name
     std::string base_;
     bool replace_ = false;
     InfoTextBuilder info_;
@@ -84,17 +83,14 @@ private:
 };
 
 void CryptingRun::run() {
+    owner_.temporary.clear();
     Result r = list_.empty() ? Result::failed : write_container();
-    if (r != Result::done) fs::remove_file(temp_);
+    if (r != Result::done && !temp_.empty()) fs::remove_file(temp_);
+    owner_.temporary.clear();
     owner_.crypting_failed = r == Result::done ? 0 : 1;
     owner_.crypting_declined = r == Result::declined ? 1 : 0;
     if (r != Result::done) return;
     if (job_.delete_sources) {
-        if (!verify()) {
-            ctx_.warn(msg::not_verified(target_));
-            owner_.crypting_failed = 1;
-            return;
-        }
         delete_sources();
     } else if (job_.email) {
         email();
@@ -107,10 +103,26 @@ CryptingRun::Result CryptingRun::write_container() {
     ctx_.report_text(msg::kPreparing);
     ctx_.report_position(0);
 
+    // The container never replaces one of its sources, nor goes where they go afterwards.
+    if (auto conflict = target_conflict(list_, target_, job_.delete_sources || job_.email)) {
+        ctx_.warn(*conflict);
+        return Result::failed;
+    }
     if (fs::exists(target_)) {
         if (!ctx_.ask_yes(msg::target_exists(target_), msg::kAttention)) return Result::declined;
         replace_ = true;  // the old file goes only when the new one is complete
     }
+
+    const std::string folder = path::folder(target_);
+    remove_stale_temporaries(folder);
+    remove_stale_work_folders(default_archiver_setup());
+    auto temporary = create_temporary(folder);
+    if (!temporary) {
+        not_saved();
+        return Result::failed;
+    }
+    temp_ = *temporary;
+    owner_.temporary = temp_;  // for the window, should the run have to be ended by force
 
     const Buffer placeholder(kFirstRowLength, ' ');
     if (!write_buffer(temp_, placeholder, true, MoveMethod::begin, 0)) {
@@ -150,6 +162,13 @@ CryptingRun::Result CryptingRun::write_container() {
         return Result::failed;
     }
     if (ctx_.stop_requested()) return Result::failed;
+    // What replaces an old container, or stands in for the sources, is on the disk and checked
+    // before it takes the name.
+    if ((replace_ || job_.delete_sources) && !sync_temporary()) return Result::failed;
+    if (job_.delete_sources && !verify()) {
+        if (!ctx_.stop_requested()) ctx_.warn(msg::not_verified(target_));
+        return Result::failed;
+    }
     return take_target_name();
 }
 
@@ -232,6 +251,13 @@ bool CryptingRun::write_at_start(const std::string& row) {
            not_saved();
 }
 
+bool CryptingRun::sync_temporary() {
+    File f;
+    return (f.open(temp_, File::Access::write_exclusive, File::Disposition::open_existing) &&
+            f.sync()) ||
+           not_saved();
+}
+
 CryptingRun::Result CryptingRun::take_target_name() {
     if (!replace_) {
         if (fs::rename(temp_, target_, false)) return Result::done;
@@ -246,39 +272,32 @@ CryptingRun::Result CryptingRun::take_target_name() {
     return Result::done;
 }
 
+// Reads the finished container back, every block restored and checked as decrypting would, and
+// holds its info text against the one written.
 bool CryptingRun::verify() {
-    if (job_.before_verify) job_.before_verify(target_);
+    if (job_.before_verify) job_.before_verify(temp_);
     const std::size_t n = list_.size();
     ContainerReader reader(*owner_.engine, owner_.layer, job_.key);
-    if (reader.open(target_) != ContainerReader::Open::ok) return false;
+    if (reader.open(temp_) != ContainerReader::Open::ok) return false;
     if (reader.info_text() != info_.text()) return false;
+    const ContainerReader::Unzip unzip = archiver_unzip(ctx_, target_);
 
-    std::uint64_t offset = 0;
-    std::string last_number;
+    const auto& entries = reader.entries();
     Buffer payload;
-    for (const Entry& e : reader.entries()) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         if (ctx_.stop_requested()) return false;
+        const Entry& e = entries[k];
         auto number = number_value(e.number);
         if (!number || *number < 1 || static_cast<std::size_t>(*number) > n) return false;
-        const std::size_t i = static_cast<std::size_t>(*number);
-        if (e.number != last_number) {
+        if (k == 0 || e.number != entries[k - 1].number) {
+            const std::size_t i = static_cast<std::size_t>(*number);
             ctx_.report_text("Verifying file " + std::to_string(i) + " of " + std::to_string(n) +
                              ": " + list_[i - 1]);
             ctx_.report_position(percent(i - 1, n));
-            last_number = e.number;
         }
-        if (!reader.is_sound(e, offset)) return false;
-        if (!e.is_folder() && number_value(e.payload_length).value_or(0) > 0) {
-            if (reader.read_block(e, offset, payload) != ContainerReader::Block::ok) return false;
-            if (e.compression_mark == "1" &&
-                !unzip_block(ctx_, from_stored_path(e.path), target_, payload)) {
-                return false;
-            }
-            if (!reader.check_matches(e, payload)) return false;
-        }
-        offset += static_cast<std::uint64_t>(number_value(e.block_length).value_or(0));
+        if (reader.restore(k, payload, unzip) != ContainerReader::Restore::ok) return false;
     }
-    return offset == data_length_;
+    return reader.offset(entries.size()) == data_length_;
 }
 
 void CryptingRun::delete_sources() {
@@ -303,10 +322,15 @@ void CryptingRun::email() {
     ctx_.report_position(100);
     Services::Mail r =
         owner_.services->send_mail(target_, path::name(target_), ctx_.window_handle());
-    if (r == Services::Mail::sent) {
+    if (r == Services::Mail::sent || r == Services::Mail::handed_over) {
         ctx_.report_text("Crypting and emailing completed");
         ctx_.report_position(100);
-        fs::remove_file(target_);
+        if (r == Services::Mail::sent) {
+            fs::remove_file(target_);
+        } else {
+            // The mail client reads it later: it stays, and the user is told where.
+            ctx_.ask({msg::mail_handed_over(target_), msg::kAttention, mb::kNotice});
+        }
         return;
     }
     ctx_.report_text("Crypting completed. Emailing failed");

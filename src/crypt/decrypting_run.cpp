@@ -1,12 +1,16 @@
 #include "crypt/decrypting_run.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "archive/archiver.h"
 #include "crypt/block_fetcher.h"
-#include "crypt/container.h"
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
+#include "crypt/temporary.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 
@@ -18,29 +22,73 @@ bool CArrayOpers::contains(const std::string& number) const {
     return std::find(items_.begin(), items_.end(), number) != items_.end();
 }
 
+std::string open_failure(ContainerReader::Open outcome, const std::string& cp) {
+    using Open = ContainerReader::Open;
+    switch (outcome) {
+        case Open::ok: break;
+        case Open::missing: return msg::m1_missing(cp);
+        case Open::unreadable: return msg::m2_unreadable(cp);
+        case Open::service_row_1: return msg::m3_service_row_1(cp);
+        case Open::service_row_2: return msg::m4_service_row_2(cp);
+        case Open::info_check: return msg::m5_info_check(cp);
+        case Open::version: return msg::m6_version(cp);
+        case Open::no_entry: return msg::m7_no_entry(cp);
+        case Open::engine_error: return CipherEngine::error_message();
+    }
+    return std::string();
+}
+
+ContainerReader::Unzip archiver_unzip(WorkerContext& context, const std::string& container) {
+    return [&context, container](const Entry& e, Buffer& payload, std::size_t limit) {
+        using Unzipped = ContainerReader::Unzipped;
+        if (unzip_block(context, from_stored_path(e.path), container, payload, limit)) {
+            return Unzipped::ok;
+        }
+        return context.stop_requested() ? Unzipped::stopped : Unzipped::failed;
+    };
+}
+
 namespace {
+
+using Restore = ContainerReader::Restore;
+
+// A file is known by its entry number and its stored path together: a crafted container may give
+// one number to several paths.
+using FileKey = std::pair<std::string, std::string>;
+FileKey key_of(const Entry& e) { return {e.number, e.path}; }
 
 class DecryptingRun {
 public:
     DecryptingRun(WorkerContext& context, ProgressDecrypting& job)
         : ctx_(context), job_(job), owner_(*job.window), cp_(job.container),
-          td_(CDirectory(job.target).path()),
-          reader_(*owner_.engine, owner_.layer, job.key), fetcher_(reader_) {}
+          td_(CDirectory(job.target).path()), reader_(*owner_.engine, owner_.layer, job.key),
+          fetcher_(reader_), unzip_(archiver_unzip(context, cp_)) {}
 
     void run();
 
 private:
     enum class Step { next, stop };
 
+    // The file whose blocks are being written, under its temporary name.
+    struct Current {
+        FileKey key;
+        std::string target;
+        std::string temporary;
+        bool replace = false;  // a file of the target's name was there and is to be replaced
+    };
+
     bool open_container();
     void entries();
-    Step entry(const Entry& e, std::size_t index, std::size_t n, std::uint64_t offset);
-    Step file(const Entry& e, std::size_t index, const std::string& rp, const std::string& target,
-              std::uint64_t offset);
-    // Deletes the target of a block that failed, marks the entry failed and asks whether to go on.
-    Step block_failed(const Entry& e, const std::string& target, const std::string& question);
+    Step entry(std::size_t index);
+    Step file(std::size_t index, const std::string& rp, const std::string& target);
+    // The first block of a file: asks about an existing target and makes the temporary file.
+    // False when the file is passed over (the user refused, or nothing could be made).
+    bool begin_file(std::size_t index, const std::string& rp, const std::string& target,
+                    Step& step);
+    void publish();
+    void discard();
+    Step damaged(const Entry& e, const std::string& question);
     void refuse(const Entry& e, const std::string& target);
-    // Starts fetching the next entry after 'index' that has a block to restore.
     void fetch_after(std::size_t index);
     void finish();
 
@@ -55,36 +103,29 @@ private:
     const std::string cp_;
     const std::string td_;
     ContainerReader reader_;
-    std::uint32_t failed_ = 0;
-    CArrayOpers claimed_, yes_to_all_, refused_, failed_list_;
-    std::vector<std::uint64_t> offsets_;  // every entry's block offset within the data area
-    Buffer payload_;
     BlockFetcher fetcher_;
+    const ContainerReader::Unzip unzip_;
+    std::uint32_t failed_ = 0;
+    CArrayOpers yes_to_all_, refused_, failed_list_;
+    std::set<FileKey> claimed_;          // files this run has put in place
+    std::optional<Current> current_;     // the file being written
+    std::set<std::string> swept_;        // folders already cleared of stale temporary files
+    Buffer payload_;
 };
-
-bool has_block(const Entry& e) {
-    return !e.is_folder() && number_value(e.payload_length).value_or(0) >= 1;
-}
-bool is_compressed(const Entry& e) { return e.compression_mark == "1"; }
 
 void DecryptingRun::run() {
     ctx_.report_text(msg::kPreparing);
     ctx_.report_position(0);
+    remove_stale_work_folders(default_archiver_setup());
     if (open_container()) entries();
     finish();
 }
 
 bool DecryptingRun::open_container() {
-    switch (reader_.open(cp_)) {
-        case ContainerReader::Open::ok: break;
-        case ContainerReader::Open::missing: fail(msg::m1_missing(cp_)); return false;
-        case ContainerReader::Open::unreadable: fail(msg::m2_unreadable(cp_)); return false;
-        case ContainerReader::Open::service_row_1: fail(msg::m3_service_row_1(cp_)); return false;
-        case ContainerReader::Open::service_row_2: fail(msg::m4_service_row_2(cp_)); return false;
-        case ContainerReader::Open::info_check: fail(msg::m5_info_check(cp_)); return false;
-        case ContainerReader::Open::version: fail(msg::m6_version(cp_)); return false;
-        case ContainerReader::Open::no_entry: fail(msg::m7_no_entry(cp_)); return false;
-        case ContainerReader::Open::engine_error: fail(CipherEngine::error_message()); return false;
+    const ContainerReader::Open r = reader_.open(cp_);
+    if (r != ContainerReader::Open::ok) {
+        fail(open_failure(r, cp_));
+        return false;
     }
     if (!fs::exists(td_) && !fs::create_directory(td_)) {
         fail(msg::m8_target_folder(cp_, td_));
@@ -94,143 +135,169 @@ bool DecryptingRun::open_container() {
 }
 
 void DecryptingRun::entries() {
-    const auto& list = reader_.entries();
-    const std::size_t n = list.size();
-    // The block offset grows by every entry's block length, passed over or not.
-    offsets_.assign(n, 0);
-    for (std::size_t e = 1; e < n; ++e) {
-        auto length = number_value(list[e - 1].block_length);
-        const bool counts = length && *length > 0;
-        offsets_[e] = offsets_[e - 1] + (counts ? static_cast<std::uint64_t>(*length) : 0);
-    }
+    const std::size_t n = reader_.entries().size();
     for (std::size_t e = 0; e < n; ++e) {
-        if (ctx_.stop_requested()) {
-            // A file stored in several blocks and cut off by the stop is not left half-written.
-            const Entry& cur = list[e];
-            if (e > 0 && list[e - 1].number == cur.number && cur.part_mark == "1" &&
-                claimed_.contains(cur.number) && is_safe_relative_path(cur.path)) {
-                fs::remove_file(td_ + from_stored_path(cur.path));
-            }
+        if (ctx_.stop_requested() || entry(e) == Step::stop) {
+            discard();  // a file cut off by the stop never takes its name
             failed_ = 1;
             return;
         }
-        if (entry(list[e], e, n, offsets_[e]) == Step::stop) return;
     }
 }
 
-DecryptingRun::Step DecryptingRun::entry(const Entry& e, std::size_t index, std::size_t n,
-                                         std::uint64_t offset) {
+DecryptingRun::Step DecryptingRun::entry(std::size_t index) {
+    const auto& list = reader_.entries();
+    const Entry& e = list[index];
     if (refused_.contains(e.number) || failed_list_.contains(e.number)) return Step::next;
 
     const std::string rp = from_stored_path(e.path);
     const std::string target = td_ + rp;
     ctx_.report_text("Decrypting block " + std::to_string(index + 1) + " of " +
-                     std::to_string(n) + ": " + target);
-    ctx_.report_position(static_cast<int>(100 * index / n));
+                     std::to_string(list.size()) + ": " + target);
+    ctx_.report_position(static_cast<int>(100 * index / list.size()));
 
     // An entry whose name leaves the target folder, or whose lengths do not fit, is damage:
     // nothing is written for it, nothing by its name is touched.
-    if (!reader_.is_sound(e, offset)) {
-        if (claimed_.contains(e.number) && is_safe_relative_path(e.path)) fs::remove_file(target);
-        failed_list_.append(e.number);
-        failed_ = 1;
-        return ctx_.ask_yes(msg::m15_check(rp, cp_), msg::kWarning) ? Step::next : Step::stop;
-    }
+    if (!reader_.is_sound(index)) return damaged(e, msg::m15_check(rp, cp_));
 
-    if (e.is_folder()) {
+    if (e.folder) {
         if (!fs::exists(target) && !fs::create_directory(target)) fail(msg::m9_folder(target));
         return Step::next;
     }
-    return file(e, index, rp, target, offset);
+    return file(index, rp, target);
 }
 
-DecryptingRun::Step DecryptingRun::file(const Entry& e, std::size_t index, const std::string& rp,
-                                        const std::string& target, std::uint64_t offset) {
+DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp,
+                                        const std::string& target) {
     const auto& list = reader_.entries();
-    if (fs::exists(target)) {
-        if (!claimed_.contains(e.number)) {
-            if (!yes_to_all_.contains(e.number)) {
-                YesToAll a = ctx_.ask_yes_to_all(msg::m10_exists(target), msg::kAttention);
-                if (a == YesToAll::no) {
-                    refuse(e, target);
-                    return Step::next;
-                }
-                if (a == YesToAll::yes_to_all) {
-                    // Every later entry, whatever its kind.
-                    for (std::size_t k = index + 1; k < list.size(); ++k) {
-                        yes_to_all_.append(list[k].number);
-                    }
-                }
-            }
-            while (!fs::remove_file(target)) {
-                if (!ctx_.ask_yes(msg::m11_old_not_deleted(target), msg::kAttention)) {
-                    refuse(e, target);
-                    return Step::next;
-                }
-            }
-            claimed_.append(e.number);
-        }
-    } else if (e.part_mark == "1") {
-        claimed_.append(e.number);
+    const Entry& e = list[index];
+    if (!current_) {
+        Step step = Step::next;
+        if (!begin_file(index, rp, target, step)) return step;
     }
 
-    // Its memory is kept from block to block: read_block reads into every byte.
-    Buffer& payload = payload_;
-    if (number_value(e.payload_length).value_or(0) < 1) {
-        payload.clear();
-    } else {
-        // A compressed payload is checked once unzipped, here, while no fetch is under way.
-        const bool compressed = is_compressed(e);
-        const BlockFetcher::Result got = fetcher_.take(index, e, offset, !compressed, payload);
-        if (!compressed) fetch_after(index);
-        switch (got.block) {
-            case ContainerReader::Block::ok: break;
-            case ContainerReader::Block::unreadable:
-                return block_failed(e, target, msg::m13_block_unreadable(rp, cp_));
-            case ContainerReader::Block::damaged:
-                return block_failed(e, target, msg::m15_check(rp, cp_));
-            case ContainerReader::Block::engine_error:
+    if (e.has_block) {
+        const Restore got = fetcher_.take(index, payload_, unzip_);
+        fetch_after(index);
+        switch (got) {
+            case Restore::ok: break;
+            case Restore::unsound:
+            case Restore::check_failed: return damaged(e, msg::m15_check(rp, cp_));
+            case Restore::unreadable: return damaged(e, msg::m13_block_unreadable(rp, cp_));
+            case Restore::unzip_failed: return damaged(e, msg::m14_unzip(rp, cp_));
+            case Restore::engine_error:
                 fail(CipherEngine::error_message());
                 return Step::stop;
+            case Restore::stopped: return Step::stop;
         }
-        if (compressed && !unzip_block(ctx_, rp, cp_, payload)) {
-            if (ctx_.stop_requested()) {
-                fs::remove_file(target);
-                failed_ = 1;
-                return Step::stop;
-            }
-            return block_failed(e, target, msg::m14_unzip(rp, cp_));
-        }
-        if (compressed ? !reader_.check_matches(e, payload) : !got.check_ok) {
-            return block_failed(e, target, msg::m15_check(rp, cp_));
+        if (!write_buffer(current_->temporary, payload_, false, MoveMethod::end, 0)) {
+            discard();
+            failed_list_.append(e.number);
+            fail(msg::m16_not_saved(target));
+            return Step::next;
         }
     }
-
-    const bool whole = e.part_mark == "0";
-    if (!write_buffer(target, payload, whole, MoveMethod::end, 0)) {
-        // Nothing half-written: what earlier blocks wrote goes too, and later blocks pass over.
-        fs::remove_file(target);
-        failed_list_.append(e.number);
-        fail(msg::m16_not_saved(target));
-    }
+    // The file takes its name after its last block.
+    if (index + 1 == list.size() || !continues(e, list[index + 1])) publish();
     return Step::next;
 }
 
-DecryptingRun::Step DecryptingRun::block_failed(const Entry& e, const std::string& target,
-                                                const std::string& question) {
-    fs::remove_file(target);
+bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
+                               const std::string& target, Step& step) {
+    const auto& list = reader_.entries();
+    const Entry& e = list[index];
+    bool replace = false;
+    if (claimed_.count(key_of(e))) {
+        // Written by this run already. A whole file again replaces it; a block of a file stored
+        // in several that comes apart from its file's other blocks is damage, and the file it
+        // belongs to is incomplete.
+        if (e.part) {
+            fs::remove_file(target);
+            claimed_.erase(key_of(e));
+            step = damaged(e, msg::m15_check(rp, cp_));
+            return false;
+        }
+        replace = true;
+    } else if (fs::exists(target)) {
+        const auto id = fs::identity(target);
+        if (id && id == reader_.identity()) {
+            refused_.append(e.number);
+            fail(msg::over_container(target));
+            return false;
+        }
+        if (!yes_to_all_.contains(e.number)) {
+            YesToAll a = ctx_.ask_yes_to_all(msg::m10_exists(target), msg::kAttention);
+            if (a == YesToAll::no) {
+                refuse(e, target);
+                return false;
+            }
+            if (a == YesToAll::yes_to_all) {
+                // Every later entry, whatever its kind.
+                for (std::size_t k = index + 1; k < list.size(); ++k) {
+                    yes_to_all_.append(list[k].number);
+                }
+            }
+        }
+        replace = true;
+    }
+
+    const std::string folder = path::folder(target);
+    if (swept_.insert(folder).second) remove_stale_temporaries(folder);
+    auto temporary = create_temporary(folder);
+    if (!temporary) {
+        failed_list_.append(e.number);
+        fail(msg::m16_not_saved(target));
+        return false;
+    }
+    current_ = Current{key_of(e), target, *temporary, replace};
+    return true;
+}
+
+void DecryptingRun::publish() {
+    const Current c = *current_;
+    current_.reset();
+    // What replaces an old file, or outlives the container, is on the disk before it takes the
+    // name.
+    if (c.replace || job_.delete_container) {
+        File f;
+        if (!f.open(c.temporary, File::Access::write_exclusive, File::Disposition::open_existing) ||
+            !f.sync()) {
+            fs::remove_file(c.temporary);
+            failed_list_.append(c.key.first);
+            fail(msg::m16_not_saved(c.target));
+            return;
+        }
+    }
+    if (c.replace) {
+        while (!fs::rename(c.temporary, c.target, true)) {
+            if (!ctx_.ask_yes(msg::m11_old_not_deleted(c.target), msg::kAttention)) {
+                fs::remove_file(c.temporary);
+                refused_.append(c.key.first);
+                fail(msg::m12_refused(c.target));
+                return;
+            }
+        }
+    } else if (!fs::rename(c.temporary, c.target, false)) {
+        // The name was taken meanwhile, or the folder refuses it: nothing is overwritten.
+        fs::remove_file(c.temporary);
+        failed_list_.append(c.key.first);
+        fail(msg::m16_not_saved(c.target));
+        return;
+    }
+    claimed_.insert(c.key);
+}
+
+void DecryptingRun::discard() {
+    if (!current_) return;
+    fs::remove_file(current_->temporary);
+    current_.reset();
+}
+
+DecryptingRun::Step DecryptingRun::damaged(const Entry& e, const std::string& question) {
+    discard();
     failed_list_.append(e.number);
     failed_ = 1;
     return ctx_.ask_yes(question, msg::kWarning) ? Step::next : Step::stop;
-}
-
-void DecryptingRun::fetch_after(std::size_t index) {
-    const auto& list = reader_.entries();
-    for (std::size_t k = index + 1; k < list.size(); ++k) {
-        if (!has_block(list[k])) continue;
-        fetcher_.start(k, list[k], offsets_[k], !is_compressed(list[k]));
-        return;
-    }
 }
 
 void DecryptingRun::refuse(const Entry& e, const std::string& target) {
@@ -238,13 +305,26 @@ void DecryptingRun::refuse(const Entry& e, const std::string& target) {
     fail(msg::m12_refused(target));
 }
 
+// Starts fetching the next entry after 'index' that has a block to restore.
+void DecryptingRun::fetch_after(std::size_t index) {
+    const auto& list = reader_.entries();
+    for (std::size_t k = index + 1; k < list.size(); ++k) {
+        if (!list[k].has_block) continue;
+        fetcher_.start(k);
+        return;
+    }
+}
+
 void DecryptingRun::finish() {
     fetcher_.wait_idle();  // nothing reads the container any more
+    const auto container = reader_.identity();
+    reader_.close();       // let go of it before it may be deleted
     owner_.decrypting_failed = failed_;
     if (failed_ == 0 && job_.delete_container) {
         ctx_.report_text("Deleting file: " + cp_);
         ctx_.report_position(100);
-        if (fs::exists(cp_)) {
+        // Only the container that was decrypted: not a file put in its place meanwhile.
+        if (fs::exists(cp_) && (!container || fs::identity(cp_) == container)) {
             while (!owner_.services->move_to_trash(cp_)) {
                 if (!ctx_.ask_yes(msg::m17_container_not_deleted(cp_), msg::kAttention)) break;
             }

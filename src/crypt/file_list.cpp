@@ -1,5 +1,8 @@
 #include "crypt/file_list.h"
 
+#include <utility>
+#include <vector>
+
 #include "crypt/messages.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -74,6 +77,32 @@ void add(FileList& list, WorkerContext& context, const std::string& p, bool recu
 void add_path(FileList& list, WorkerContext& context, const std::string& p, bool recurse) {
     std::vector<fs::FileId> ancestors;
     add(list, context, p, recurse, ancestors);
+}
+
+std::optional<std::string> target_conflict(const FileList& list, const std::string& target,
+                                           bool sources_go) {
+    const auto target_id = fs::identity(target);
+    std::vector<std::pair<fs::FileId, std::string>> folders;
+    for (const auto& e : list) {
+        if (path::ends_with_separator(e)) {
+            if (!sources_go) continue;
+            if (auto id = fs::identity(e)) folders.emplace_back(*id, e);
+        } else if (target_id) {
+            auto id = fs::identity(e);
+            if (id && *id == *target_id) return msg::target_is_source(target);
+        }
+    }
+    for (std::string f = path::folder(target); !f.empty();) {
+        if (auto id = fs::identity(f)) {
+            for (const auto& [folder_id, entry] : folders) {
+                if (folder_id == *id) return msg::target_inside_source(target, entry);
+            }
+        }
+        std::string up = path::folder(f);
+        if (up == f) break;
+        f = up;
+    }
+    return std::nullopt;
 }
 
 bool same_folder_rule(const FileList& list, WorkerContext& context) {

@@ -11,6 +11,7 @@ Services::Mail Services::send_mail(const std::string& file, const std::string& s
                                    std::uintptr_t parent) {
     switch (mail::send(file, subject, parent)) {
         case mail::Result::sent: return Mail::sent;
+        case mail::Result::handed_over: return Mail::handed_over;
         case mail::Result::library_missing: return Mail::library_missing;
         case mail::Result::function_missing: return Mail::function_missing;
         case mail::Result::failed: break;

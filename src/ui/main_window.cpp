@@ -382,7 +382,7 @@ void MSystem::choose_target() {
 
 void MSystem::command() {
     const window::CommandFields fields{text(IDC_CB_CRYPT), text(IDC_TB_FILE), text(IDC_TB_KEY),
-                                       text(IDC_TB_RESULT)};
+                                       text(IDC_TB_RESULT), &state_.file_list};
     const window::Verdict v = window::check_command(fields);
     if (!v.warning.empty()) warn(v.warning);
     using Then = window::Verdict::Then;
@@ -423,10 +423,9 @@ void MSystem::crypt(window::Command command, const std::string& key, const std::
     end.close_after_run = state_.close_after_run != 0;
     end.target_made_by_run = watch.made_by_run();
     const window::Aftermath after = window::after_crypting(end, target);
-    if (after.remove_temporary) {
-        const std::string temp = temporary_target(target);
-        if (fs::exists(temp)) fs::remove_file(temp);
-    }
+    // A run ended by force leaves its container in the making behind.
+    if (after.remove_temporary && !state_.temporary.empty()) fs::remove_file(state_.temporary);
+    state_.temporary.clear();
     if (after.remove_target) fs::remove_file(target);
     finish(after);
 }

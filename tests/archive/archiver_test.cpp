@@ -39,6 +39,9 @@ ArchiverSetup real_setup(const TempDir& dir) {
 
 ArchiverSetup fake_setup(const TempDir& dir) { return {test::fake_archiver(), dir.path()}; }
 
+// No limit worth the name on what a block expands to.
+constexpr std::size_t kAnySize = std::size_t{1} << 40;
+
 struct ZipEntry {
     std::string name;
     std::uint32_t size = 0;
@@ -157,7 +160,7 @@ TEST(ZipAndUnzip, RoundTripThroughTheRealArchiver) {
         expect_clean(archiver_job(setup));
 
         Buffer block = zipped;
-        ASSERT_TRUE(unzip_block(context, "plans.doc", "C:\\Docs\\plans.vx", block, setup))
+        ASSERT_TRUE(unzip_block(context, "plans.doc", "C:\\Docs\\plans.vx", block, kAnySize, setup))
             << (context.boxes.empty() ? "" : context.boxes[0].text);
         EXPECT_TRUE(block == input) << "size " << size;
         expect_clean(archiver_job(setup));
@@ -185,7 +188,7 @@ TEST(ZipAndUnzip, DeleteStaleTempFilesFirst) {
 
     plant();
     Buffer block = zipped;
-    ASSERT_TRUE(unzip_block(context, "a.txt", "a.vx", block, setup));
+    ASSERT_TRUE(unzip_block(context, "a.txt", "a.vx", block, kAnySize, setup));
     EXPECT_TRUE(block == input);
     expect_clean(job);
     EXPECT_TRUE(context.boxes.empty());
@@ -310,7 +313,7 @@ TEST(UnzipBlock, AsksOrWarnsOnceForEveryFailingStep) {
         bool ok = true;
         ArchiverJob job = with_fault(row.fault, dir, [&](const ArchiverSetup& setup) {
             Buffer block = bytes_of("zipped");
-            ok = unzip_block(context, "Docs\\plans.doc", "C:\\plans.vx", block, setup);
+            ok = unzip_block(context, "Docs\\plans.doc", "C:\\plans.vx", block, kAnySize, setup);
         });
         EXPECT_FALSE(ok);
         ASSERT_EQ(context.boxes.size(), 1u);
@@ -330,7 +333,7 @@ TEST(UnzipBlock, ShowsWhatTheArchiverGotAfterDebug) {
     const ArchiverJob job = archiver_job(setup);
     FakeMode mode("echo");
     Buffer block = bytes_of("zipped");
-    EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, setup));
+    EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, kAnySize, setup));
     ASSERT_EQ(context.boxes.size(), 1u);
     const std::string& text = context.boxes[0].text;
     const std::string debug = "\r\n\r\nTry again?\r\n\r\n\r\n\r\nDEBUG:\r\n";
@@ -355,7 +358,7 @@ TEST(UnzipBlock, YesRepeatsTheWholeOperation) {
         context.answers = {Answer::yes, Answer::no};
         folder_at(job.part_file);
         Buffer block = zipped;
-        EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, setup));
+        EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, kAnySize, setup));
         ASSERT_EQ(context.boxes.size(), 2u);
         EXPECT_EQ(context.boxes[0].text, context.boxes[1].text);
         EXPECT_NE(context.boxes[0].text.find(job.part_file + "' cannot be deleted"),
@@ -369,7 +372,7 @@ TEST(UnzipBlock, YesRepeatsTheWholeOperation) {
             if (context.boxes.size() == 2) fs::remove_directory(job.part_file);
         };
         Buffer block = zipped;
-        EXPECT_TRUE(unzip_block(context, "a", "b.vx", block, setup));
+        EXPECT_TRUE(unzip_block(context, "a", "b.vx", block, kAnySize, setup));
         EXPECT_EQ(context.boxes.size(), 2u);
         EXPECT_TRUE(block == input);
         expect_clean(job);
@@ -395,12 +398,85 @@ TEST(ZipAndUnzip, AStoppedRunEndsTheArchiverAndAsksNothing) {
         Buffer bytes = bytes_of("bytes");
         Buffer out;
         bool ok = zipping ? zip_part(context, "a", bytes, out, setup)
-                          : unzip_block(context, "a", "b.vx", bytes, setup);
+                          : unzip_block(context, "a", "b.vx", bytes, kAnySize, setup);
         user.join();
         EXPECT_TRUE(fs::exists(marker)) << "the archiver ran";
         EXPECT_FALSE(ok);
         EXPECT_TRUE(context.boxes.empty());
         expect_clean(archiver_job(setup));
+    }
+}
+
+// A crafted block that expands to gigabytes must not fill the disk or the memory: nothing past the
+// limit is written or read, and the block is simply damaged (no question).
+TEST(UnzipBlock, NothingExpandsPastTheLimit) {
+    TempDir dir;
+    const ArchiverSetup real = real_setup(dir);
+    const Buffer input(2 << 20, 0);  // 2 MiB that zip to a few KiB
+    Buffer zipped;
+    {
+        ScriptedContext zipper;
+        ASSERT_TRUE(zip_part(zipper, "a", input, zipped, real));
+    }
+    EXPECT_EQ(zip_expanded_size(zipped), input.size());
+    EXPECT_EQ(zip_expanded_size(Buffer(zipped.begin(), zipped.end() - 30)), std::nullopt);
+    EXPECT_EQ(zip_expanded_size(bytes_of("no archive at all")), std::nullopt);
+
+    // What the archive says it holds is too much: the archiver is not even started (the fake one
+    // would ask a question, having made nothing).
+    {
+        ScriptedContext context;
+        const ArchiverSetup fake = fake_setup(dir);
+        FakeMode mode("echo");
+        Buffer block = zipped;
+        EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, input.size() - 1, fake));
+        EXPECT_TRUE(context.boxes.empty());
+        expect_clean(archiver_job(fake));
+    }
+    // An archiver whose output keeps growing is ended once it passes the limit.
+    {
+        ScriptedContext context;
+        const ArchiverSetup fake = fake_setup(dir);
+        FakeMode mode("grow");
+        Buffer block = bytes_of("says nothing of its size");
+        EXPECT_FALSE(unzip_block(context, "a", "b.vx", block, 3 << 20, fake));
+        EXPECT_TRUE(context.boxes.empty());
+        expect_clean(archiver_job(fake));
+    }
+    // Exactly the limit is allowed.
+    {
+        ScriptedContext context;
+        Buffer block = zipped;
+        EXPECT_TRUE(unzip_block(context, "a", "b.vx", block, input.size(), real));
+        EXPECT_TRUE(block == input);
+    }
+}
+
+TEST(WorkFolders, ThoseLeftByEndedProcessesAreRemoved) {
+    TempDir dir;
+    const ArchiverSetup setup = real_setup(dir);
+    const std::string ended = "999999999";  // more than any process id of this machine
+    auto folder = [&](const std::string& pid, const std::vector<std::string>& files) {
+        const std::string f = dir / ("Vaultrix-" + pid);
+        EXPECT_TRUE(fs::create_directory(f));
+        for (const auto& name : files) test::write_file(path::join(f, name), "plain");
+        return f;
+    };
+    const std::string stale = folder(ended, {"temp.part", "temp.part.zip"});
+    const std::string mine = folder(std::to_string(fs::process_id()), {"temp.part"});
+    const std::string other = folder("999999998", {"temp.part", "notes.txt"});
+    const std::string named = folder("x1", {"temp.part"});
+    std::string alive;
+    if (path::kSeparator == '/') alive = folder("1", {"temp.part"});  // init is always there
+
+    remove_stale_work_folders(setup);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(path::join(mine, "temp.part"))) << "this process's own";
+    EXPECT_FALSE(fs::exists(path::join(other, "temp.part")));
+    EXPECT_TRUE(fs::exists(path::join(other, "notes.txt"))) << "only its own two files go";
+    EXPECT_TRUE(fs::exists(path::join(named, "temp.part")));
+    if (!alive.empty()) {
+        EXPECT_TRUE(fs::exists(path::join(alive, "temp.part")));
     }
 }
 

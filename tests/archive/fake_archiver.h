@@ -27,8 +27,8 @@ private:
     std::optional<std::string> old_;
 };
 
-// What the fake archiver does when started next: "echo", "flood", "silent", "folder", "broken"
-// or "hang" (see the fixture).
+// What the fake archiver does when started next: "echo", "flood", "silent", "folder", "broken",
+// "hang" or "grow" (see the fixture).
 struct FakeMode : ScopedVariable {
     explicit FakeMode(const std::string& mode) : ScopedVariable("VX_FAKE_ARCHIVER", mode) {}
 };

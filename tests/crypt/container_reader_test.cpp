@@ -2,6 +2,7 @@
 
 #include "crypt/block_fetcher.h"
 #include "crypt/container.h"
+#include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "golden.h"
@@ -48,6 +49,9 @@ TEST_F(Reader, OutcomesInTheOrderOfTheChecks) {
         {"wrong check value", "0         0" + std::string("         8         4         17") +
                                   std::string(8, '\0'),
          "", Open::info_check},
+        {"C no whole units", "0         0" + std::string("        12         4         17") +
+                                 std::string(12, '\0'),
+         "", Open::info_check},
         {"other version", "", "0002", Open::version},
         {"short version", "", "00", Open::version},
         {"no whole entry", "", "00011\r\nD", Open::no_entry},
@@ -76,93 +80,169 @@ TEST_F(Reader, AWrongKeyFailsTheInfoCheck) {
     EXPECT_EQ(open("12345679"), Open::info_check);
 }
 
-TEST_F(Reader, EntriesAreSoundOnlyWhenTheyFit) {
+std::string cv_of(Buffer b) { return std::to_string(padded_check_value(test::engine(), b)); }
+
+// An info text of one entry.
+std::string one_entry(const std::string& kind, const std::string& path, const std::string& payload,
+                      const std::string& block, const std::string& check,
+                      const std::string& compressed = "0") {
+    return "00011\r\n" + kind + "\r\n" + path + "\r\n" + payload + "\r\n" + block + "\r\n" +
+           check + "\r\n0\r\n" + compressed;
+}
+
+TEST_F(Reader, RestoreGivesOneOutcomePerEntry) {
+    using Restore = ContainerReader::Restore;
+    using Unzipped = ContainerReader::Unzipped;
+    const Buffer x(16, 'x');
+    const Buffer y(5, 'y');
+    const ContainerReader::Unzip keeps = [](const Entry&, Buffer&, std::size_t) {
+        return Unzipped::ok;
+    };
+    const ContainerReader::Unzip fails = [](const Entry&, Buffer&, std::size_t) {
+        return Unzipped::failed;
+    };
+    const ContainerReader::Unzip stops = [](const Entry&, Buffer&, std::size_t) {
+        return Unzipped::stopped;
+    };
+    const ContainerReader::Unzip bomb = [](const Entry&, Buffer& b, std::size_t limit) {
+        b.assign(limit + 1, 0);
+        return Unzipped::ok;
+    };
+    const struct {
+        const char* what;
+        Buffer block;  // the one block of the container
+        std::string info;
+        ContainerReader::Unzip unzip;
+        Restore outcome;
+        Buffer payload;  // when ok
+    } rows[] = {
+        {"a whole block", x, one_entry("F", "a", "16", "16", cv_of(x)), {}, Restore::ok, x},
+        {"a padded block", y, one_entry("F", "b", "5", "8", cv_of(y)), {}, Restore::ok, y},
+        {"a check value that differs", y, one_entry("F", "b", "5", "8", "1"), {},
+         Restore::check_failed, {}},
+        {"a check value that is no number", y, one_entry("F", "b", "5", "8", "abc"), {},
+         Restore::check_failed, {}},
+        {"payload past its block", y, one_entry("F", "b", "9", "8", cv_of(y)), {},
+         Restore::unsound, {}},
+        {"block past the data", y, one_entry("F", "b", "5", "16", cv_of(y)), {}, Restore::unsound,
+         {}},
+        {"negative block", y, one_entry("F", "b", "5", "-8", cv_of(y)), {}, Restore::unsound, {}},
+        {"block of no whole units", x, one_entry("F", "a", "5", "12", cv_of(y)), {},
+         Restore::unsound, {}},
+        {"lengths that are no number", y, one_entry("F", "b", "five", "8", cv_of(y)), {},
+         Restore::unsound, {}},
+        {"a name that leaves the folder", y, one_entry("F", "..\\b", "5", "8", cv_of(y)), {},
+         Restore::unsound, {}},
+        {"an empty file", y, one_entry("F", "e", "0", "0", "0"), {}, Restore::ok, {}},
+        // A folder has nothing stored, whatever its lengths say (found by the fuzz target).
+        {"a folder", y, one_entry("D", "f\\", "64", "-4", "0"), {}, Restore::ok, {}},
+        {"compressed", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), keeps, Restore::ok, y},
+        {"compressed, nothing to unzip with", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), {},
+         Restore::unzip_failed, {}},
+        {"compressed, the unzipping fails", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), fails,
+         Restore::unzip_failed, {}},
+        {"compressed, stopped while unzipping", y, one_entry("F", "b", "5", "8", cv_of(y), "1"),
+         stops, Restore::stopped, {}},
+        {"compressed, larger than a block", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), bomb,
+         Restore::unzip_failed, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::Crafted c;
+        c.blocks = {r.block};
+        c.info_text = r.info;
+        test::craft(file(), c);
+        ContainerReader reader(test::engine(), layer, test::kKey);
+        ASSERT_EQ(reader.open(file()), Open::ok);
+        Buffer payload(3, 'z');
+        EXPECT_EQ(reader.restore(0, payload, r.unzip), r.outcome);
+        if (r.outcome == Restore::ok) {
+            EXPECT_EQ(payload, r.payload);
+        }
+    }
+}
+
+TEST_F(Reader, OffsetsCountOnlyPositiveBlockLengthsAndAReadThatFailsIsUnreadable) {
+    const Buffer a(16, 'a');
+    const Buffer b(5, 'b');
     test::Crafted c;
-    c.blocks = {Buffer(16, 'x'), Buffer(5, 'y')};  // data area: 16 + 8 bytes
+    c.blocks = {a, b};
+    c.info_text = "0001"
+                  "1\r\nF\r\na\r\n16\r\n16\r\n" + cv_of(a) + "\r\n0\r\n0\r\n"
+                  "2\r\nD\r\nd\\\r\n0\r\n-8\r\n0\r\n0\r\n0\r\n"
+                  "3\r\nF\r\nw\r\nx\r\ny\r\n0\r\n0\r\n0\r\n"
+                  "4\r\nF\r\nb\r\n5\r\n8\r\n" + cv_of(b) + "\r\n0\r\n0";
     test::craft(file(), c);
     ContainerReader reader(test::engine(), layer, test::kKey);
     ASSERT_EQ(reader.open(file()), Open::ok);
-    ASSERT_EQ(reader.data_length(), 24u);
-    const struct {
-        const char* what;
-        Entry e;
-        std::uint64_t offset;
-        bool sound;
-    } rows[] = {
-        {"first block", {"1", "F", "a", "16", "16", "0", "0", "0"}, 0, true},
-        {"second block", {"2", "F", "b", "5", "8", "0", "0", "0"}, 16, true},
-        {"payload past block", {"2", "F", "b", "9", "8", "0", "0", "0"}, 16, false},
-        {"block past data", {"2", "F", "b", "5", "16", "0", "0", "0"}, 16, false},
-        {"negative block", {"2", "F", "b", "5", "-8", "0", "0", "0"}, 16, false},
-        {"lengths no number", {"2", "F", "b", "five", "8", "0", "0", "0"}, 16, false},
-        {"empty file anywhere", {"3", "F", "e", "0", "0", "0", "0", "0"}, 24, true},
-        {"folder", {"4", "D", "f\\", "0", "0", "0", "0", "0"}, 24, true},
-        {"unsafe folder", {"4", "D", "..\\", "0", "0", "0", "0", "0"}, 24, false},
-        {"unsafe file", {"1", "F", "C:\\a", "16", "16", "0", "0", "0"}, 0, false},
-    };
-    for (const auto& r : rows) EXPECT_EQ(reader.is_sound(r.e, r.offset), r.sound) << r.what;
-
+    ASSERT_EQ(reader.entries().size(), 4u);
+    EXPECT_EQ(reader.offset(3), 16u);
+    EXPECT_EQ(reader.offset(4), 24u);
+    EXPECT_EQ(reader.info_row_end(), reader.container_size());
     Buffer payload;
-    Entry second{"2", "F", "b", "5", "8", "", "0", "0"};
-    ASSERT_EQ(reader.read_block(second, 16, payload), ContainerReader::Block::ok);
-    EXPECT_EQ(payload, Buffer(5, 'y'));
-    second.check_value = std::to_string(padded_check_value(test::engine(), payload));
-    EXPECT_TRUE(reader.check_matches(second, payload));
-    second.check_value = "1";
-    EXPECT_FALSE(reader.check_matches(second, payload));
-    Entry bad{"2", "F", "b", "9", "8", "0", "0", "0"};
-    EXPECT_EQ(reader.read_block(bad, 16, payload), ContainerReader::Block::damaged);
-    // A folder has nothing stored, whatever its lengths say (found by the fuzz target).
-    Entry folder{"3", "D", "f\\", "64", "-4", "0", "0", "0"};
-    EXPECT_EQ(reader.read_block(folder, 16, payload), ContainerReader::Block::ok);
-    EXPECT_TRUE(payload.empty());
+    EXPECT_EQ(reader.restore(3, payload), ContainerReader::Restore::ok);
+    EXPECT_EQ(payload, b);
+    fault::Scope fails(fault::Plan{fault::Op::read, 1});
+    EXPECT_EQ(reader.restore(0, payload), ContainerReader::Restore::unreadable);
+}
+
+// The container is read through the handle opened first: a file put in its place meanwhile
+// changes nothing (on Windows the open container cannot even be replaced).
+TEST_F(Reader, KeepsReadingTheContainerItOpened) {
+    const Buffer a(16, 'a');
+    test::Crafted c;
+    c.blocks = {a};
+    c.info_text = one_entry("F", "a", "16", "16", cv_of(a));
+    test::craft(file(), c);
+    ContainerReader reader(test::engine(), layer, test::kKey);
+    ASSERT_EQ(reader.open(file()), Open::ok);
+    test::Crafted other;
+    other.blocks = {Buffer(16, 'o')};
+    other.info_text = c.info_text;
+    test::craft(dir / "other.vx", other);
+    fs::rename(dir / "other.vx", file(), true);
+    Buffer payload;
+    EXPECT_EQ(reader.restore(0, payload), ContainerReader::Restore::ok);
+    EXPECT_EQ(payload, a);
 }
 
 // The run's read-ahead gives every entry its own block, whichever block was fetched before, and
-// compares the check value only when asked to.
+// leaves a compressed one to the caller's thread.
 TEST_F(Reader, TheFetcherGivesEachEntryItsOwnBlock) {
+    const Buffer blocks[] = {Buffer(16, 'a'), Buffer(24, 'b'), Buffer(5, 'c')};  // at 0, 16, 40
     test::Crafted c;
-    c.blocks = {Buffer(16, 'a'), Buffer(24, 'b'), Buffer(5, 'c')};  // at 0, 16, 40
+    c.blocks = {blocks[0], blocks[1], blocks[2]};
+    c.info_text = "0001"
+                  "1\r\nF\r\na\r\n16\r\n16\r\n" + cv_of(blocks[0]) + "\r\n0\r\n0\r\n"
+                  "2\r\nF\r\nb\r\n24\r\n24\r\n" + cv_of(blocks[1]) + "\r\n0\r\n0\r\n"
+                  "3\r\nF\r\nc\r\n5\r\n8\r\n" + cv_of(blocks[2]) + "\r\n0\r\n1";
     test::craft(file(), c);
     ContainerReader reader(test::engine(), layer, test::kKey);
     ASSERT_EQ(reader.open(file()), Open::ok);
-    std::vector<Entry> entries = {{"1", "F", "a", "16", "16", "", "0", "0"},
-                                  {"2", "F", "b", "24", "24", "", "0", "0"},
-                                  {"3", "F", "c", "5", "8", "", "0", "0"}};
-    const std::uint64_t offsets[] = {0, 16, 40};
-    for (std::size_t k = 0; k < 2; ++k) {
-        Buffer plain = c.blocks[k];
-        entries[k].check_value = std::to_string(padded_check_value(test::engine(), plain));
-    }
-    entries[2].check_value = "1";  // damaged
-
+    int unzipped = 0;
+    const ContainerReader::Unzip unzip = [&](const Entry&, Buffer&, std::size_t) {
+        ++unzipped;
+        return ContainerReader::Unzipped::ok;
+    };
     const struct {
         const char* what;
         int started;  // -1: nothing fetched before
-        bool start_check;
         std::size_t taken;
-        bool check, checked, check_ok;
     } rows[] = {
-        {"the block fetched", 0, true, 0, true, true, true},
-        {"another block than the one fetched", 0, true, 1, true, true, true},
-        {"nothing fetched", -1, true, 1, true, true, true},
-        {"fetched without the check, taken with it", 1, false, 1, true, true, true},
-        {"a check value that differs", 2, true, 2, true, true, false},
-        {"no check asked", 2, false, 2, false, false, false},
+        {"the block fetched", 0, 0},
+        {"another block than the one fetched", 0, 1},
+        {"nothing fetched", -1, 1},
+        {"a compressed block, fetched or not", 2, 2},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         BlockFetcher fetcher(reader);
-        if (r.started >= 0) {
-            const auto k = static_cast<std::size_t>(r.started);
-            fetcher.start(k, entries[k], offsets[k], r.start_check);
-        }
+        if (r.started >= 0) fetcher.start(static_cast<std::size_t>(r.started));
         Buffer payload;
-        auto got = fetcher.take(r.taken, entries[r.taken], offsets[r.taken], r.check, payload);
-        EXPECT_EQ(got.block, ContainerReader::Block::ok);
-        EXPECT_EQ(payload, c.blocks[r.taken]);
-        EXPECT_EQ(got.checked, r.checked);
-        EXPECT_EQ(got.check_ok, r.check_ok);
+        unzipped = 0;
+        EXPECT_EQ(fetcher.take(r.taken, payload, unzip), ContainerReader::Restore::ok);
+        EXPECT_EQ(payload, blocks[r.taken]);
+        EXPECT_EQ(unzipped, r.taken == 2 ? 1 : 0);
     }
 }
 

@@ -41,7 +41,7 @@ protected:
     // Nothing but the sources and what the test made itself is left in the test folder.
     void expect_no_container_left(const std::string& t) {
         EXPECT_FALSE(fs::exists(t));
-        EXPECT_FALSE(fs::exists(temporary_target(t)));
+        EXPECT_EQ(test::temporaries(path::folder(t)), std::vector<std::string>{});
     }
 };
 
@@ -218,7 +218,7 @@ TEST_F(CryptingRun, ReplaceAnsweredYesNoAndUndeletable) {
     EXPECT_EQ(ctx.boxes[0].caption, "Attention");
     EXPECT_EQ(ctx.boxes[0].type, 0x134u);
     EXPECT_EQ(test::read_file(target()), "old container");
-    EXPECT_FALSE(fs::exists(temporary_target(target())));
+    EXPECT_EQ(test::temporaries(dir.path()), std::vector<std::string>{});
 
     test::ScriptedContext yes;
     yes.answers = {Answer::yes};
@@ -239,7 +239,7 @@ TEST_F(CryptingRun, ReplaceAnsweredYesNoAndUndeletable) {
                                         msg::old_target_not_deleted(target("taken.vx")),
                                         msg::old_target_not_deleted(target("taken.vx"))}));
     EXPECT_EQ(test::read_file(dir / path::join("taken.vx", "keep")), "k");
-    EXPECT_FALSE(fs::exists(temporary_target(target("taken.vx"))));
+    EXPECT_EQ(test::temporaries(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(CryptingRun, CancelledRunLeavesTheOldTargetAndNoDebris) {
@@ -250,7 +250,7 @@ TEST_F(CryptingRun, CancelledRunLeavesTheOldTargetAndNoDebris) {
     test::crypt(owner, ctx, {src("big.bin"), src("b.txt")}, target());
     EXPECT_EQ(owner.crypting_failed, 1u);
     EXPECT_EQ(test::read_file(target()), "old container");
-    EXPECT_FALSE(fs::exists(temporary_target(target())));
+    EXPECT_EQ(test::temporaries(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(CryptingRun, DeletePhaseRetriesUntilNo) {

@@ -224,9 +224,12 @@ TEST_F(DecryptingRun, MultiBlockFileOverAnExistingTarget) {
 TEST_F(DecryptingRun, DamagedBlockYesGoesOnNoStops) {
     crypt_tree({{"d/", ""}, {"d/a.txt", test::noise(64, 16)}, {"d/b.txt", test::noise(64, 18)}});
     // The listing decides which file's block comes first; that one is damaged.
-    ContainerReader reader(test::engine(), owner.layer, test::kKey);
-    ASSERT_EQ(reader.open(container()), ContainerReader::Open::ok);
-    const std::string first = reader.entries()[1].path == "d\\a.txt" ? "a.txt" : "b.txt";
+    std::string first;
+    {
+        ContainerReader reader(test::engine(), owner.layer, test::kKey);
+        ASSERT_EQ(reader.open(container()), ContainerReader::Open::ok);
+        first = reader.entries()[1].path == "d\\a.txt" ? "a.txt" : "b.txt";
+    }
     const std::string second = first == "a.txt" ? "b.txt" : "a.txt";
     test::flip_bit(container(), 11 + 3);
     const std::string rp = from_stored_path("d\\" + first);

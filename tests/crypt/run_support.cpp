@@ -6,6 +6,7 @@
 
 #include "crypt/container.h"
 #include "crypt/file_access.h"
+#include "crypt/temporary.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -144,6 +145,17 @@ void craft(const std::string& p, const Crafted& c, const std::string& key) {
     std::string bytes = first_service_row(c.several, static_cast<std::uint32_t>(data.size())) +
                         data + info.service_row + std::string(info.row.begin(), info.row.end());
     write_file(p, bytes);
+}
+
+std::vector<std::string> temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    fs::DirectoryReader reader;
+    if (!reader.open(folder)) return found;
+    fs::DirEntry e;
+    while (reader.next(e) == fs::DirectoryReader::Next::entry) {
+        if (temporary_owner(e.name)) found.push_back(e.name);
+    }
+    return found;
 }
 
 void flip_bit(const std::string& p, std::uint64_t offset) {

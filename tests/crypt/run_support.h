@@ -60,6 +60,9 @@ struct Crafted {
 };
 void craft(const std::string& path, const Crafted& c, const std::string& key = kKey);
 
+// The temporary files (a container or a file in the making) in a folder.
+std::vector<std::string> temporaries(const std::string& folder);
+
 // Flips one bit at 'offset' of a file.
 void flip_bit(const std::string& path, std::uint64_t offset);
 

@@ -375,7 +375,7 @@ TEST_F(MainWindow, ACancelledRunLeavesTheUsersOldContainerAlone) {
         HWND progress = drive::wait_box(L"Crypting progress");
         ASSERT_TRUE(progress);
         // Cancelled while the new container is being written beside the old one.
-        cancelled_in_time = gui::wait_until([&] { return fs::exists(temporary_target(target)); });
+        cancelled_in_time = gui::wait_until([&] { return !test::temporaries(src).empty(); });
         // The run's file list is not to be touched meanwhile, not even by a drop.
         drive::drop_files(main, {note});
         Sleep(200);
@@ -388,7 +388,7 @@ TEST_F(MainWindow, ACancelledRunLeavesTheUsersOldContainerAlone) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(cancelled_in_time);
     EXPECT_EQ(test::read_file(target), "the user's old container");
-    EXPECT_FALSE(fs::exists(temporary_target(target)));
+    EXPECT_EQ(test::temporaries(src), std::vector<std::string>{});
 }
 
 TEST_F(MainWindow, WarningsBeforeARunAndTheOneFolderRule) {

@@ -4,17 +4,22 @@
 
 #include <cerrno>
 
+#include "platform/fault.h"
 #include "platform/file.h"
 
 namespace vx {
 
-bool File::open(const std::string& path, Access access, Disposition disposition) {
+bool File::open(const std::string& path, Access access, Disposition disposition,
+                Privacy privacy) {
     close();
+    if (fault::fails(fault::Op::open)) return false;
     int flags = O_CLOEXEC;
     flags |= access == Access::read_shared ? O_RDONLY : O_WRONLY;
     if (disposition == Disposition::create_always) flags |= O_CREAT | O_TRUNC;
     if (disposition == Disposition::open_always) flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags, 0666);
+    if (disposition == Disposition::create_new) flags |= O_CREAT | O_EXCL;
+    const mode_t mode = privacy == Privacy::owner_only ? 0600 : 0666;
+    int fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -40,7 +45,7 @@ bool File::seek(std::int64_t offset, Origin origin) {
 
 bool File::read(void* data, std::size_t n, std::size_t& got) {
     got = 0;
-    if (!is_open()) return false;
+    if (!is_open() || fault::fails(fault::Op::read)) return false;
     auto* p = static_cast<char*>(data);
     while (got < n) {
         ssize_t r = ::read(static_cast<int>(handle_), p + got, n - got);
@@ -54,25 +59,55 @@ bool File::read(void* data, std::size_t n, std::size_t& got) {
     return true;
 }
 
+bool File::read_at(std::uint64_t offset, void* data, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (!is_open() || offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        fault::fails(fault::Op::read)) {
+        return false;
+    }
+    auto* p = static_cast<char*>(data);
+    while (got < n) {
+        ssize_t r = ::pread(static_cast<int>(handle_), p + got, n - got,
+                            static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 bool File::write(const void* data, std::size_t n) {
-    if (!is_open()) return false;
+    if (!is_open() || fault::fails(fault::Op::write)) return false;
+    const std::size_t fits = fault::room(n);
     auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::write(static_cast<int>(handle_), p + done, n - done);
+    while (done < fits) {
+        ssize_t r = ::write(static_cast<int>(handle_), p + done, fits - done);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         done += static_cast<std::size_t>(r);
     }
-    return true;
+    if (fits < n) errno = ENOSPC;
+    return fits == n;
 }
 
 std::optional<std::uint64_t> File::size() const {
     struct stat st;
     if (!is_open() || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::sync() { return is_open() && ::fsync(static_cast<int>(handle_)) == 0; }
+
+std::optional<fs::FileId> File::identity() const {
+    struct stat st;
+    if (!is_open() || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+    return fs::FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace vx

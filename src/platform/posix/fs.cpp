@@ -1,5 +1,8 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 
@@ -36,23 +40,53 @@ std::optional<std::uint32_t> attributes(const std::string& path) {
 
 bool exists(const std::string& path) { return attributes(path).has_value(); }
 
+std::optional<std::uint64_t> size_of(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool is_directory(const std::string& path) {
     auto a = attributes(path);
     return a && (*a & kDirectory);
 }
 
 bool remove_file(const std::string& path) {
+    if (fault::fails(fault::Op::remove)) return false;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+// The file system cannot do what was asked in one step (rather than: the name is taken).
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == EPERM || error == EMLINK;
+}
+
+}  // namespace
+
 bool rename(const std::string& from, const std::string& to, bool replace) {
-    if (!replace) {
-        // link() refuses an existing name, so nothing is ever overwritten by accident.
-        if (::link(from.c_str(), to.c_str()) != 0) return false;
-        return ::unlink(from.c_str()) == 0;
+    if (fault::fails(fault::Op::rename)) return false;
+    if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (!fault::no_links()) {
+        // In one step where the file system can refuse a taken name itself; else through a hard
+        // link, which refuses a taken name too.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (!unsupported(errno)) return false;
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());  // the new name is in place whatever happens to the old one
+            return true;
+        }
+        if (!unsupported(errno)) return false;
     }
+    // Neither (FAT, exFAT, many shares): only a name that is free at this moment is taken.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -60,7 +94,9 @@ bool create_directory(const std::string& path) {
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
-bool remove_directory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool remove_directory(const std::string& path) {
+    return !fault::fails(fault::Op::remove) && ::rmdir(path.c_str()) == 0;
+}
 
 struct DirectoryReader::Impl {
     DIR* dir = nullptr;
@@ -141,5 +177,10 @@ std::string temp_directory() {
 }
 
 std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool process_alive(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace vx::fs

@@ -13,10 +13,14 @@ namespace vx::terminal {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores into it");
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
 
-extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+// The first signal is kept: it decides the exit status.
+extern "C" void on_interrupt(int signal) {
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
+}
 
 int fd_of(Stream s) {
     switch (s) {
@@ -102,10 +106,11 @@ void catch_interrupt() {
     sa.sa_handler = on_interrupt;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a blocking call returns, and the flag is looked at
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &sa, nullptr);
 }
 
-bool interrupted() { return g_interrupted.load(); }
+bool interrupted() { return g_signal.load() != 0; }
+int interrupt_signal() { return g_signal.load(); }
 
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/win32/wide.h"
@@ -21,14 +22,27 @@ std::optional<std::uint32_t> attributes(const std::string& path) {
 
 bool exists(const std::string& path) { return attributes(path).has_value(); }
 
+std::optional<std::uint64_t> size_of(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file_api_path(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool is_directory(const std::string& path) {
     auto a = attributes(path);
     return a && (*a & kDirectory);
 }
 
-bool remove_file(const std::string& path) { return DeleteFileW(file_api_path(path).c_str()) != 0; }
+bool remove_file(const std::string& path) {
+    return !fault::fails(fault::Op::remove) && DeleteFileW(file_api_path(path).c_str()) != 0;
+}
 
 bool rename(const std::string& from, const std::string& to, bool replace) {
+    // Without MOVEFILE_REPLACE_EXISTING a taken name is refused on every file system.
+    if (fault::fails(fault::Op::rename)) return false;
     return MoveFileExW(file_api_path(from).c_str(), file_api_path(to).c_str(),
                        replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
@@ -38,7 +52,7 @@ bool create_directory(const std::string& path) {
 }
 
 bool remove_directory(const std::string& path) {
-    return RemoveDirectoryW(file_api_path(path).c_str()) != 0;
+    return !fault::fails(fault::Op::remove) && RemoveDirectoryW(file_api_path(path).c_str()) != 0;
 }
 
 struct DirectoryReader::Impl {
@@ -147,5 +161,15 @@ std::string temp_directory() {
 }
 
 std::uint32_t process_id() { return GetCurrentProcessId(); }
+
+bool process_alive(std::uint32_t pid) {
+    if (pid == 0) return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
 
 }  // namespace vx::fs

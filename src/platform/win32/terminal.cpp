@@ -11,11 +11,11 @@ namespace vx::terminal {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_signal{0};
 
 BOOL WINAPI on_control(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        g_interrupted.store(true);
+        g_signal.store(2);  // as SIGINT
         return TRUE;
     }
     return FALSE;  // closing the console, logging off: the default handling
@@ -140,7 +140,8 @@ std::optional<std::string> read_line(bool echo) {
 
 void catch_interrupt() { SetConsoleCtrlHandler(on_control, TRUE); }
 
-bool interrupted() { return g_interrupted.load(); }
+bool interrupted() { return g_signal.load() != 0; }
+int interrupt_signal() { return g_signal.load(); }
 
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args;

@@ -1,14 +1,18 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/path.h"
 #include "platform/trash.h"
 #include "platform/win32/wide.h"
 
 namespace vx::fs {
 
 bool move_to_trash(const std::string& path) {
+    // A folder is named without its trailing separator: the shell does nothing with "C:\a\"
+    // (and says so only sometimes).
+    const std::string name = path::remove_trailing_separator(path);
+    std::wstring from = win32::widen(name);
     // The shell wants a list of names, each ended by a zero, the list by one more.
-    std::wstring from = win32::widen(path);
     from.push_back(L'\0');
     SHFILEOPSTRUCTW op{};
     op.hwnd = nullptr;
@@ -17,8 +21,10 @@ bool move_to_trash(const std::string& path) {
     op.fFlags = 0x25C;  // FOF_SILENT | FOF_RENAMEONCOLLISION | FOF_NOCONFIRMATION |
                         // FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR
     int rc = SHFileOperationW(&op);
+    // Counted as deleted only when it is really gone.
     return rc == 0 && !op.fAnyOperationsAborted &&
-           GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES;
+           GetFileAttributesW(win32::file_api_path(name).c_str()) ==
+               INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace vx::fs

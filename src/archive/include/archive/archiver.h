@@ -3,6 +3,8 @@
 // and a block is unzipped after it is decrypted. The bytes go through two temporary files in a
 // work folder of this process; the archiver runs as a hidden child process in between. Every
 // problem is shown to the user through the worker context before the call returns false.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/buffer.h"
@@ -41,8 +43,21 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
 
 // Unzips 'block', a zip archive holding the entry "temp.part", into the same buffer. 'name' and
 // 'container' (the block's file and the container it comes from) are named in the messages; the
-// user may ask for the whole operation again after most problems. On false 'block' is undefined.
+// user may ask for the whole operation again after most problems. Nothing expands beyond 'limit'
+// bytes: an archive that says it holds more is refused before the archiver runs, and an archiver
+// whose output grows past it is ended; both give false with no message, as damage of the block
+// (as does a stop of the run). On false 'block' is undefined.
 bool unzip_block(WorkerContext& context, const std::string& name, const std::string& container,
-                 Buffer& block, const ArchiverSetup& setup = default_archiver_setup());
+                 Buffer& block, std::size_t limit,
+                 const ArchiverSetup& setup = default_archiver_setup());
+
+// The bytes a zip archive says its entries expand to, all together, as its central directory
+// tells; none when it has no readable directory. An entry too large for the classic directory
+// counts as more than any block.
+std::optional<std::uint64_t> zip_expanded_size(const Buffer& archive);
+
+// Removes the work folders (and the two temporary files in them) that processes of this program
+// which no longer exist left in the setup's temporary directory.
+void remove_stale_work_folders(const ArchiverSetup& setup);
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 //   31 + D      11      check value of the info text, signed decimal
 //   42 + D      C       the crypted info text
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "crypt/key_layer.h"
 #include "crypt/wipe.h"
 #include "platform/buffer.h"
+#include "platform/file.h"
+#include "platform/fs.h"
 
 namespace vx {
 
@@ -57,7 +60,7 @@ bool is_safe_relative_path(const std::string& stored);
 
 // --- the info text ----------------------------------------------------------------------------
 
-// One entry: eight lines, kept as the texts they are in the container.
+// One entry: its eight lines as they stand in the container, and what they say, read once.
 struct Entry {
     std::string number;
     std::string kind;  // "D" folder; anything else a file block or an empty file
@@ -68,8 +71,23 @@ struct Entry {
     std::string part_mark;         // "1" one of several blocks, "0" the whole file
     std::string compression_mark;  // "1" compressed
 
-    bool is_folder() const { return kind == "D"; }
+    // The numbers of lines 4 to 6 as signed 32-bit values (none when a line is no number text or
+    // does not fit), and the marks.
+    std::optional<std::int32_t> payload;
+    std::optional<std::int32_t> block;
+    std::optional<std::int32_t> check;
+    bool folder = false;
+    bool part = false;
+    bool compressed = false;
+    bool has_block = false;  // a file entry with a payload of at least one byte
+
+    // An entry from its eight lines.
+    static Entry read(const std::string* lines);
 };
+
+// Whether 'next', right after 'entry', is a further block of the same file: both blocks of a
+// file stored in several, with the same number and the same path.
+bool continues(const Entry& entry, const Entry& next);
 
 // Builds the info text: the version, then the entries' lines joined by CR LF, none after the
 // last line. Also keeps the entry counter of a crypting run.
@@ -143,20 +161,30 @@ public:
     enum class Open {
         ok,
         missing,        // the container does not exist
-        unreadable,     // a service row or the info row cannot be read
+        unreadable,     // it cannot be opened, or a service row or the info row cannot be read
         service_row_1,  // D is no number text
         service_row_2,  // C, T or the check value is no number text
-        info_check,     // the info text's check value differs (the usual wrong key)
+        info_check,     // the info text's check value differs (the usual wrong key), or the info
+                        // row is no whole number of 8-byte units
         version,        // the info text does not start with "0001"
         no_entry,       // a non-empty info text without a whole entry
         engine_error,   // the engine could not prepare the key
     };
-    enum class Block {
+    // The outcome of restoring one entry's block.
+    enum class Restore {
         ok,
+        unsound,       // its name leaves the target folder, or its lengths do not fit its block,
+                       // the data area or whole 8-byte units
         unreadable,    // the block cannot be read from the container
-        damaged,       // its lengths do not fit its block or the container, or its name is unsafe
+        unzip_failed,  // its compressed payload cannot be expanded, or would pass one block
+        check_failed,  // the check value of its plain bytes differs
         engine_error,  // the engine could not prepare the key
+        stopped,       // the user stopped the run while it was unzipped
     };
+    enum class Unzipped { ok, failed, stopped };
+    // Expands a compressed payload in place to at most 'limit' bytes, or fails (having asked or
+    // told the user whatever it asks or tells).
+    using Unzip = std::function<Unzipped(const Entry& entry, Buffer& payload, std::size_t limit)>;
 
     ContainerReader(CipherEngine& engine, const CCodeStr& layer, const std::string& key)
         : engine_(engine), layer_(layer), key_(key) {}
@@ -164,35 +192,52 @@ public:
     ContainerReader(const ContainerReader&) = delete;
     ContainerReader& operator=(const ContainerReader&) = delete;
 
+    // Opens the container and keeps it open until close() or the end of the reader, so that every
+    // block comes from the file that was checked, whatever happens to its name meanwhile.
     Open open(const std::string& path);
+    void close();
 
     const std::string& path() const { return path_; }
+    // The open container itself, whatever its name is now.
+    std::optional<fs::FileId> identity() const { return identity_; }
     std::uint32_t data_length() const { return data_length_; }
     const std::string& info_text() const { return info_text_; }
     const std::vector<std::string>& lines() const { return lines_; }
     const std::vector<Entry>& entries() const { return entries_; }
     std::uint64_t container_size() const { return size_; }
+    // Where the info row ends: 42 + D + C. A sound container ends there too.
+    std::uint64_t info_row_end() const { return info_row_end_; }
+    // Where entry 'index''s block starts within the data area: the sum of the block lengths of
+    // the entries before it (a length that is no positive number counts 0). offset(entries().size())
+    // is where the last block ends.
+    std::uint64_t offset(std::size_t index) const { return offsets_[index]; }
 
     // Whether an entry can be used at all: a safe name and, for a file block, number-text lengths
-    // with 0 <= payload <= block, and a block that lies inside the data area at block_offset.
-    bool is_sound(const Entry& entry, std::uint64_t block_offset) const;
-    // Reads the entry's block at block_offset within the data area, and restores its payload
-    // (decrypt, key layer, first payload-length bytes). A compressed payload stays compressed.
-    Block read_block(const Entry& entry, std::uint64_t block_offset, Buffer& payload) const;
-    // Whether the payload's check value (zero-padded to 4) equals the entry's stored one.
-    // The payload keeps its bytes and size (see padded_check_value).
-    bool check_matches(const Entry& entry, Buffer& payload) const;
+    // with 0 <= payload <= block, a block of whole 8-byte units that lies inside the data area.
+    bool is_sound(std::size_t index) const;
+    // Restores entry 'index''s payload: checks that it is sound, reads its block, decrypts it and
+    // applies the key layer, keeps the first payload-length bytes, expands them through 'unzip'
+    // when they are compressed (no 'unzip': unzip_failed), and compares the check value of the
+    // plain bytes with the stored one. An entry without a block gives ok and an empty payload.
+    // The engine must not be in use by another thread meanwhile.
+    Restore restore(std::size_t index, Buffer& payload, const Unzip& unzip = {}) const;
 
 private:
+    bool read_at(std::uint64_t offset, Buffer& buffer) const;
+
     CipherEngine& engine_;
     const CCodeStr& layer_;
     std::string key_;
     std::string path_;
+    mutable File file_;
+    std::optional<fs::FileId> identity_;
     std::uint64_t size_ = 0;
     std::uint32_t data_length_ = 0;
+    std::uint64_t info_row_end_ = 0;
     std::string info_text_;
     std::vector<std::string> lines_;
     std::vector<Entry> entries_;
+    std::vector<std::uint64_t> offsets_;
 };
 
 }  // namespace vx

@@ -16,15 +16,16 @@ struct ProgressCrypting {
     std::string target;
     std::uint32_t delete_sources = 0;
     std::uint32_t email = 0;
-    // Called with the finished container before it is verified for deleting the sources; the
-    // tests use it to damage the container in between.
+    // Called with the finished container (under its temporary name) before it is verified for
+    // deleting the sources; the tests use it to damage the container in between.
     std::function<void(const std::string&)> before_verify;
 };
 
 // The worker: always returns 1; the outcome is in the owner's crypting flags.
+//
+// The container is written under a temporary name beside the target and takes the target's name
+// only when it is complete (and, before sources are deleted, read back and checked): an old file
+// of that name stays as it was until then, and a run that fails or stops leaves nothing.
 int crypting_run(WorkerContext& context, ProgressCrypting& job);
-
-// The temporary name a run writes its container under, in the target's folder.
-std::string temporary_target(const std::string& target);
 
 }  // namespace vx

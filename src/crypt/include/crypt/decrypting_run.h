@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt/container.h"
 #include "crypt/run_owner.h"
 #include "worker/context.h"
 
@@ -38,6 +39,18 @@ private:
 };
 
 // The worker: always returns 1; the outcome is the owner's decrypting failure flag.
+//
+// A decrypted file is written under a temporary name in its folder and takes its real name only
+// once all its blocks are written and checked: an existing file of that name stays as it was
+// until then, and a file that was cut off (damage, a full disk, a stop) is never left under its
+// real name. The container is read through one handle for the whole run, and never written over.
 int decrypting_run(WorkerContext& context, ProgressDecrypting& job);
+
+// What the user is told when a container cannot be opened.
+std::string open_failure(ContainerReader::Open outcome, const std::string& container);
+
+// Unzips a compressed payload through the archiver hand-off, its questions asked through
+// 'context'; 'container' is the name its messages give the container.
+ContainerReader::Unzip archiver_unzip(WorkerContext& context, const std::string& container);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 // The selection: an ordered list of full paths, all from one folder. A folder is an entry of its
 // own ending in the separator, followed by everything found below it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ std::string relative_path(const std::string& entry, const std::string& base);
 // over. A folder reached again through a link below itself is not entered a second time. Once a
 // stop is requested nothing more is added.
 void add_path(FileList& list, WorkerContext& context, const std::string& path, bool recurse);
+
+// Where a container must not go, or none: over one of the files it is made of, or, when the
+// sources go afterwards ('sources_go': deleted or mailed away), into one of the selected folders.
+// Names are compared as the file system compares them (so "B.VX" is "b.vx" on Windows).
+std::optional<std::string> target_conflict(const FileList& list, const std::string& target,
+                                           bool sources_go);
 
 // Every entry must start with the base folder of the first one. Shows the one-folder warning
 // (owned by the main window) and answers false otherwise; an empty list passes.

@@ -49,6 +49,15 @@ inline std::string critical_error() {
 inline std::string name_not_storable(const std::string& p) {
     return "File '" + p + "' cannot be crypted!\r\n\r\nIts name cannot be stored in a crypted file.";
 }
+inline std::string target_is_source(const std::string& t) {
+    return "Crypted file '" + t + "' cannot be saved!\r\n\r\nIt is one of the selected "
+           "files. Please, select another crypted file.";
+}
+inline std::string target_inside_source(const std::string& t, const std::string& folder) {
+    return "Crypted file '" + t + "' cannot be saved inside '" + folder +
+           "'!\r\n\r\nThe selected folder is deleted or emailed away after crypting. Please, "
+           "select another crypted file.";
+}
 inline std::string not_verified(const std::string& t) {
     return "Crypted file '" + t + "' cannot be verified!\r\n\r\nSource files are not deleted.";
 }
@@ -63,6 +72,12 @@ inline std::string mail_function_missing(const std::string& t) {
 }
 inline std::string mail_failed(const std::string& t) {
     return "Crypted file '" + t + "' cannot be emailed!\r\n\r\n'MAPISendMail' returns error.";
+}
+// Where the mail client takes the attachment only when the mail is sent (xdg-email): the
+// container stays. Caption "Attention".
+inline std::string mail_handed_over(const std::string& t) {
+    return "Crypted file '" + t + "' is handed to the mail client!\r\n\r\nIt is kept where it "
+           "is: the mail client reads it when the mail is sent. Please, delete it afterwards.";
 }
 
 // The decrypting run. CP is the container, TD the target folder (ending in the separator), RP an
@@ -132,6 +147,11 @@ inline std::string m15_check(const std::string& rp, const std::string& cp) {
            "decryption?";
 }
 inline std::string m16_not_saved(const std::string& target) { return not_saved(target); }
+// An entry whose target is the container being decrypted: never written over.
+inline std::string over_container(const std::string& target) {
+    return "File '" + target + "' not decrypted!\r\n\r\nIt is the crypted file being "
+           "decrypted.";
+}
 inline std::string m17_container_not_deleted(const std::string& cp) {
     return source_not_deleted(cp);
 }

@@ -15,7 +15,9 @@ namespace vx {
 // to the mail client. The tests put in their own.
 class Services {
 public:
-    enum class Mail { sent, library_missing, function_missing, failed };
+    // 'handed_over': the mail client took the request and reads the file later, when the mail
+    // is sent, so the file must stay.
+    enum class Mail { sent, handed_over, library_missing, function_missing, failed };
 
     virtual ~Services() = default;
     virtual bool move_to_trash(const std::string& path);
@@ -41,6 +43,9 @@ struct RunOwner {
     std::uint32_t crypting_failed = 0;
     std::uint32_t crypting_declined = 0;
     std::uint32_t decrypting_failed = 0;
+    // The container a crypting run is writing, under its temporary name; empty when none. A run
+    // ended by force leaves it, and the window removes it.
+    std::string temporary;
 };
 
 }  // namespace vx

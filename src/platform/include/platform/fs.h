@@ -20,10 +20,14 @@ enum Attribute : std::uint32_t {
 std::optional<std::uint32_t> attributes(const std::string& path);
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
+// The size of a file as the file system gives it now, without opening the file (so that one
+// being written by another process can be watched); none when it cannot be told.
+std::optional<std::uint64_t> size_of(const std::string& path);
 
 bool remove_file(const std::string& path);
 // Gives a file a new name in the same volume. With 'replace', an existing file of the new name
-// is replaced in the same step; without it the move fails when the name is taken.
+// is replaced in the same step; without it the move fails when the name is taken, also on file
+// systems without hard links (FAT, exFAT, many network shares).
 bool rename(const std::string& from, const std::string& to, bool replace);
 // Creates one level: the parent must exist. False when it cannot, or when the name exists.
 bool create_directory(const std::string& path);
@@ -72,5 +76,7 @@ bool set_working_directory(const std::string& path);
 std::string temp_directory();
 // The running process's id, for private file and folder names.
 std::uint32_t process_id();
+// Whether a process of that id exists on this machine (also one of another user).
+bool process_alive(std::uint32_t pid);
 
 }  // namespace vx::fs

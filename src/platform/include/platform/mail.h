@@ -7,7 +7,9 @@
 namespace vx::mail {
 
 enum class Result {
-    sent,
+    sent,              // the compose window was closed with the mail sent (Windows)
+    handed_over,       // the mail client took the request and reads the file when it sends the
+                       // mail (POSIX: xdg-email returns at once): the file must stay
     library_missing,   // Windows: "mapi32.dll" cannot be loaded; POSIX: no xdg-email
     function_missing,  // Windows: "MAPISendMail" is not in it
     failed,            // the mail client reported an error, or the user cancelled the compose window

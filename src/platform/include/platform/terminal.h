@@ -25,10 +25,12 @@ bool write(Stream stream, const std::string& text);
 // has been pressed.
 std::optional<std::string> read_line(bool echo);
 
-// From now on Ctrl-C (and Ctrl-Break on Windows) does not end the program; it raises the flag that
-// interrupted() reads, and ends a read_line in progress.
+// From now on Ctrl-C (and Ctrl-Break on Windows; SIGTERM and SIGHUP on POSIX) does not end the
+// program; it raises the flag that interrupted() reads, and ends a read_line in progress.
 void catch_interrupt();
 bool interrupted();
+// The number of the first signal that came (SIGINT, 2, for Ctrl-C and Ctrl-Break), 0 for none.
+int interrupt_signal();
 
 // The program's arguments as UTF-8, the program itself first. On Windows they are taken from the
 // wide command line, so that every name comes through whatever the code page.

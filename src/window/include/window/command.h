@@ -17,6 +17,8 @@ struct CommandFields {
     std::string source;   // tb_File
     std::string key;      // tb_Key
     std::string target;   // tb_Result
+    // The selection a crypting command crypts (the window's file list); none for decrypting.
+    const FileList* selection = nullptr;
 };
 
 struct Verdict {
@@ -34,7 +36,8 @@ struct Verdict {
 
 // The checks, in order: a caption that is no command; nothing selected; for decrypting, a
 // container that is missing or whose size cannot be determined; an empty key; a key that is not
-// 8 digits; an empty target.
+// 8 digits; an empty target; for crypting, a target that is one of the selected files or, when
+// the sources go afterwards, lies in a selected folder (then the target chooser opens).
 Verdict check_command(const CommandFields& fields);
 
 // The progress dialogs' titles ("Derypting" is the product's own spelling).
