@@ -27,10 +27,12 @@ FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DVX_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/fuzz --target container_fuzz valid
-	mkdir -p build/fuzz/corpus
+	cmake --build build/fuzz --target container_fuzz decrypt_fuzz valid
+	mkdir -p build/fuzz/corpus build/fuzz/corpus-decrypt
 	build/fuzz/bin/container_fuzz -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=300 \
 	    -timeout=10 build/fuzz/corpus fuzz/seeds
+	build/fuzz/bin/decrypt_fuzz -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=300 \
+	    -timeout=20 build/fuzz/corpus-decrypt fuzz/seeds-decrypt
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')

@@ -59,16 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vx::ContainerReader reader(s.engine, s.layer, kKey);
     if (reader.open(s.file) == vx::ContainerReader::Open::ok) {
-        std::uint64_t offset = 0;
         vx::Buffer payload;
-        for (const vx::Entry& e : reader.entries()) {
-            if (reader.is_sound(e, offset) &&
-                reader.read_block(e, offset, payload) == vx::ContainerReader::Block::ok) {
-                reader.check_matches(e, payload);
-            }
-            auto length = vx::number_value(e.block_length);
-            if (length && *length > 0) offset += static_cast<std::uint64_t>(*length);
-        }
+        for (std::size_t k = 0; k < reader.entries().size(); ++k) reader.restore(k, payload);
     }
     return 0;
 }

@@ -13,6 +13,7 @@ struct State {
     Plan plan;
     std::size_t counts[5] = {};
     bool struck = false;
+    std::uint64_t written = 0;
 };
 
 std::atomic<bool> g_active{false};
@@ -32,6 +33,7 @@ Scope::Scope(const Plan& plan) {
     s.plan = plan;
     std::fill(std::begin(s.counts), std::end(s.counts), 0);
     s.struck = false;
+    s.written = 0;
     g_active.store(true);
 }
 
@@ -46,6 +48,12 @@ std::size_t Scope::count(Op op) const {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.counts[index_of(op)];
+}
+
+std::uint64_t Scope::written() const {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.written;
 }
 
 bool Scope::struck() const {
@@ -74,11 +82,13 @@ std::size_t room(std::size_t n) {
     if (!g_active.load()) return n;
     if (s.plan.space >= n) {
         if (s.plan.space != std::numeric_limits<std::uint64_t>::max()) s.plan.space -= n;
+        s.written += n;
         return n;
     }
     std::size_t fits = static_cast<std::size_t>(s.plan.space);
     s.plan.space = 0;
     s.struck = true;
+    s.written += fits;
     return fits;
 }
 

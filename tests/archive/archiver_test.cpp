@@ -452,6 +452,20 @@ TEST(UnzipBlock, NothingExpandsPastTheLimit) {
     }
 }
 
+// The plain bytes handed to the archiver are readable by their owner alone, even left behind by a
+// process that was killed.
+TEST(ZipPart, ThePlainBytesAreTheOwnersAlone) {
+    if (path::kSeparator != '/') GTEST_SKIP() << "permission bits are POSIX";
+    TempDir dir;
+    ScriptedContext context;
+    const std::string marker = dir / "mode";
+    FakeMode mode("peek");
+    ScopedVariable where("VX_FAKE_MARKER", marker);
+    Buffer out;
+    EXPECT_FALSE(zip_part(context, "a", bytes_of("plain"), out, fake_setup(dir)));
+    EXPECT_EQ(test::read_file(marker), "600");
+}
+
 TEST(WorkFolders, ThoseLeftByEndedProcessesAreRemoved) {
     TempDir dir;
     const ArchiverSetup setup = real_setup(dir);

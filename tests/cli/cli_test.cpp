@@ -456,32 +456,39 @@ TEST(VxListAndVerify, FailOnAContainerWhoseInfoRowIsDamaged) {
 
 // --- Ctrl-C -----------------------------------------------------------------------------------
 
+// Ctrl-C, SIGTERM and SIGHUP end a run the same way: cleanly, with 128 + the signal's number.
 TEST(VxInterrupt, EndsTheRunWithNoContainerAndTheOldTargetIntact) {
     if (on_windows()) GTEST_SKIP() << "no console to send Ctrl-C to under the test";
     TempDir dir;
     test::make_tree(dir.path(), {{"src/", ""},
                                  {"src/one.bin", test::noise(3 * kBlockSize, 1)},
                                  {"src/two.bin", test::noise(3 * kBlockSize, 2)}});
-    write_file(at(dir, "src.vx"), "old container");
-
-    // Ctrl-C once the run has begun its container (the key derivation takes a good second).
-    const std::string script =
-        "\"$0\" crypt --yes \"$1/src\" & pid=$!\n"
-        "n=0\n"
-        "while ! ls -a \"$1\" | grep -q '\\.tmp$'; do\n"
-        "  n=$((n+1)); [ $n -gt 400 ] && break; sleep 0.05\n"
-        "done\n"
-        "kill -INT $pid\n"
-        "wait $pid\n"
-        "echo \"exit=$?\"\n";
-    Variable key("VX_KEY", std::string(test::kKey));
-    process::Result r = process::run_hidden(
-        process::join_command_line({"/bin/sh", "-c", script, vx_program(), dir.path()}));
-    ASSERT_EQ(r.end, process::End::exited);
-    EXPECT_THAT(r.output, HasSubstr("exit=130"));
-    EXPECT_THAT(r.output, HasSubstr("Attention: Stopped by the user"));
-    EXPECT_EQ(read_file(at(dir, "src.vx")), "old container");
-    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    const struct {
+        const char* signal;
+        const char* status;
+    } cases[] = {{"INT", "exit=130"}, {"TERM", "exit=143"}, {"HUP", "exit=129"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        write_file(at(dir, "src.vx"), "old container");
+        // The signal once the run has begun its container (the key derivation takes a second).
+        const std::string script =
+            "\"$0\" crypt --yes \"$1/src\" & pid=$!\n"
+            "n=0\n"
+            "while ! ls -a \"$1\" | grep -q '\\.tmp$'; do\n"
+            "  n=$((n+1)); [ $n -gt 400 ] && break; sleep 0.05\n"
+            "done\n"
+            "kill -" + std::string(c.signal) + " $pid\n"
+            "wait $pid\n"
+            "echo \"exit=$?\"\n";
+        Variable key("VX_KEY", std::string(test::kKey));
+        process::Result r = process::run_hidden(
+            process::join_command_line({"/bin/sh", "-c", script, vx_program(), dir.path()}));
+        ASSERT_EQ(r.end, process::End::exited);
+        EXPECT_THAT(r.output, HasSubstr(c.status));
+        EXPECT_THAT(r.output, HasSubstr("Attention: Stopped"));
+        EXPECT_EQ(read_file(at(dir, "src.vx")), "old container");
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
+    }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "archive/archiver.h"
 #include "crypt/container.h"
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
+#include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "run_support.h"
 
 namespace vx {
@@ -344,6 +349,110 @@ TEST_F(CryptingRun, NamesThatCannotBeStoredAreRefused) {
     EXPECT_EQ(owner.crypting_failed, 1u);
     EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::name_not_storable(src("odd\\name.txt"))});
     expect_no_container_left(target());
+}
+
+// --- nothing lost ---------------------------------------------------------------------------------
+
+// The container never replaces one of its sources and never goes into a folder that is deleted
+// (or mailed away) afterwards: refused before anything is written, whoever starts the run.
+TEST_F(CryptingRun, TheContainerNeverGoesWithItsSources) {
+    const bool windows = path::kSeparator == '\\';
+    test::make_tree(src(), {{"Docs/", ""}, {"Docs/a.txt", "abc"}, {"B.VX", "a source"}});
+    const Tree before = test::read_tree(dir.path());
+    struct Row {
+        const char* what;
+        std::vector<std::string> selected;
+        std::string target;
+        bool delete_sources, email;
+        std::string text;
+    };
+    std::vector<Row> rows = {
+        {"inside a folder that is deleted", {src("Docs")}, src("Docs/in.vx"), true, false,
+         msg::target_inside_source(src("Docs/in.vx"), path::add_trailing_separator(src("Docs")))},
+        {"inside a folder that is mailed away", {src("Docs")}, src("Docs/in.vx"), false, true,
+         msg::target_inside_source(src("Docs/in.vx"), path::add_trailing_separator(src("Docs")))},
+        {"over a selected file", {src("Docs/a.txt")}, src("Docs/a.txt"), false, false,
+         msg::target_is_source(src("Docs/a.txt"))},
+    };
+    if (windows) {  // names compare without case: the default target of "B.VX" is the source
+        rows.push_back({"over a selected file, another case", {src("B.VX")}, src("B.vx"), true,
+                        false, msg::target_is_source(src("B.vx"))});
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::ScriptedContext c;
+        c.default_answer = Answer::yes;
+        owner.file_list.clear();
+        for (const auto& p : row.selected) add_path(owner.file_list, c, p, true);
+        ProgressCrypting job = job_for(row.target);
+        job.delete_sources = row.delete_sources;
+        job.email = row.email;
+        crypting_run(c, job);
+        EXPECT_EQ(owner.crypting_failed, 1u);
+        EXPECT_EQ(c.box_texts(), std::vector<std::string>{row.text});
+        EXPECT_TRUE(services.trashed.empty());
+        EXPECT_TRUE(services.mailed.empty());
+        EXPECT_EQ(test::read_tree(dir.path()), before);
+    }
+}
+
+// On a file system without hard links the container still takes its name, and still never
+// over a file that took the name meanwhile.
+TEST_F(CryptingRun, TakesItsNameWithoutHardLinks) {
+    test::make_tree(src(), {{"a.txt", "abc"}});
+    fault::Scope fat(fault::Plan{std::nullopt, 0, std::numeric_limits<std::uint64_t>::max(), true});
+    test::crypt(owner, ctx, {src("a.txt")}, target());
+    EXPECT_EQ(owner.crypting_failed, 0u);
+    EXPECT_EQ(entries_of(target()).size(), 1u);
+    EXPECT_EQ(test::temporaries(dir.path()), std::vector<std::string>{});
+
+    // Someone takes the name while the container is written: theirs stays.
+    test::ScriptedContext late;
+    late.on_text = [&](const std::string& t) {
+        if (t == "Crypting completed") test::write_file(target("late.vx"), "theirs");
+    };
+    test::crypt(owner, late, {src("a.txt")}, target("late.vx"));
+    EXPECT_EQ(owner.crypting_failed, 1u);
+    EXPECT_EQ(late.box_texts(), std::vector<std::string>{msg::not_saved(target("late.vx"))});
+    EXPECT_EQ(test::read_file(target("late.vx")), "theirs");
+    EXPECT_EQ(test::temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// Where the mail client reads the attachment only when the mail goes (xdg-email), the container
+// stays and the user is told so.
+TEST_F(CryptingRun, AMailClientThatReadsLaterKeepsTheContainer) {
+    test::make_tree(src(), {{"a.txt", "abc"}});
+    services.mail_result = Services::Mail::handed_over;
+    owner.file_list = {src("a.txt")};
+    ProgressCrypting job = job_for(target());
+    job.email = 1;
+    crypting_run(ctx, job);
+    EXPECT_EQ(owner.crypting_failed, 0u);
+    EXPECT_EQ(services.mailed, std::vector<std::string>{target()});
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::mail_handed_over(target())});
+    EXPECT_EQ(ctx.boxes[0].caption, "Attention");
+    EXPECT_EQ(test::texts(ctx).back(), "Crypting and emailing completed");
+    EXPECT_EQ(entries_of(target()).size(), 1u);
+}
+
+// What processes that no longer exist left beside the target and in TEMP goes; nothing else.
+TEST_F(CryptingRun, RemovesWhatEndedRunsLeftBehind) {
+    test::make_tree(src(), {{"a.txt", "abc"}});
+    const std::string ended = "999999999";
+    test::write_file(dir / (".vx-" + ended + "-1.tmp"), "half a container");
+    test::write_file(dir / (".vx-" + std::to_string(fs::process_id()) + "-77.tmp"), "mine");
+    test::write_file(dir / ".vx-x-1.tmp", "not one of ours");
+    const ArchiverJob stale = archiver_job({"", default_archiver_setup().temp_directory});
+    const std::string work = path::join(path::folder(stale.folder), "Vaultrix-" + ended);
+    ASSERT_TRUE(process::make_work_directory(work));
+    test::write_file(path::join(work, "temp.part"), "plain bytes");
+
+    test::crypt(owner, ctx, {src("a.txt")}, target());
+    EXPECT_EQ(owner.crypting_failed, 0u);
+    EXPECT_FALSE(fs::exists(dir / (".vx-" + ended + "-1.tmp")));
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::exists(dir / (".vx-" + std::to_string(fs::process_id()) + "-77.tmp")));
+    EXPECT_TRUE(fs::exists(dir / ".vx-x-1.tmp"));
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include "archive/archiver.h"
 #include "crypt/container.h"
 #include "crypt/messages.h"
+#include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "run_support.h"
@@ -37,6 +42,16 @@ protected:
     }
     std::string entry_path(const std::string& rel) const {
         return td() + from_stored_path(to_stored_path(path::join("d", rel)).value());
+    }
+    // Where the nth block (from 0) of the file stored as 'stored' starts in the container.
+    std::uint64_t block_at(const std::string& stored, std::size_t nth = 0) const {
+        ContainerReader reader(test::engine(), owner.layer, test::kKey);
+        EXPECT_EQ(reader.open(container()), ContainerReader::Open::ok);
+        for (std::size_t k = 0; k < reader.entries().size(); ++k) {
+            if (reader.entries()[k].path == stored && nth-- == 0) return kDataStart + reader.offset(k);
+        }
+        ADD_FAILURE() << "no block " << nth << " of " << stored;
+        return 0;
     }
 };
 
@@ -334,6 +349,171 @@ TEST_F(DecryptingRun, StopEndsAsFailedAndKeepsTheContainer) {
     EXPECT_TRUE(fs::exists(container()));
     EXPECT_TRUE(services.trashed.empty());
     EXPECT_FALSE(fs::exists(entry_path("big"))) << "no half-written file";
+}
+
+// --- nothing lost ---------------------------------------------------------------------------------
+
+// An old file is replaced only by the whole, checked new one: a damaged block, a full disk or a
+// stop in the middle of a file leaves it as it was, and nothing under a temporary name.
+TEST_F(DecryptingRun, AnOldFileSurvivesEveryReplacementThatFails) {
+    const std::string big = test::noise(2 * kBlockSize + 5, 21);
+    const Tree tree = crypt_tree({{"d/", ""}, {"d/a.txt", test::noise(64, 22)}, {"d/big", big}});
+    const Tree old = {{"d/", ""}, {"d/a.txt", "old a"}, {"d/big", "old big"}};
+    const std::string fresh = test::read_file(container());
+    struct Row {
+        const char* what;
+        std::function<void()> damage;
+        std::optional<fault::Plan> fault;
+        int stop_at = 0;  // the user stops at the status of this block of big (from 1)
+        Tree left;
+    };
+    const Row rows[] = {
+        {"a damaged one-block file", [&] { test::flip_bit(container(), block_at("d\\a.txt") + 9); },
+         std::nullopt, 0, {{"d/", ""}, {"d/a.txt", "old a"}, {"d/big", big}}},
+        {"the damaged last block of a file in several",
+         [&] { test::flip_bit(container(), block_at("d\\big", 2) + 1); }, std::nullopt, 0,
+         {{"d/", ""}, {"d/a.txt", tree.at("d/a.txt")}, {"d/big", "old big"}}},
+        {"a disk that fills up in the middle of a file", nullptr,
+         fault::Plan{std::nullopt, 0, 3 * kBlockSize / 2}, 0, old},
+        {"a stop in the middle of a file", nullptr, std::nullopt, 2, old},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::write_file(container(), fresh);
+        if (row.damage) row.damage();
+        test::remove_tree(out());
+        ASSERT_TRUE(fs::create_directory(out()));
+        test::make_tree(out(), old);
+        test::ScriptedContext c;
+        c.default_yes_to_all = YesToAll::yes;
+        c.default_answer = Answer::yes;
+        int big_blocks = 0;
+        c.on_text = [&](const std::string& t) {
+            if (t.find("big") != std::string::npos && ++big_blocks == row.stop_at) c.request_stop();
+        };
+        std::optional<fault::Scope> faults;
+        if (row.fault) faults.emplace(*row.fault);
+        test::decrypt(owner, c, container(), out());
+        faults.reset();
+        EXPECT_EQ(owner.decrypting_failed, 1u);
+        // Entries come in the order of the listing: a file before the fault may be new, but none
+        // is anything but its old or its whole new self, and big is what the row says.
+        Tree got = test::read_tree(out());
+        for (const auto& [name, bytes] : got) {
+            EXPECT_TRUE(bytes == tree.at(name) || bytes == old.at(name)) << name;
+        }
+        EXPECT_EQ(got.size(), row.left.size());
+        EXPECT_TRUE(got["d/big"] == row.left.at("d/big"));
+        if (row.damage) {
+            EXPECT_EQ(got, row.left);
+        }
+        EXPECT_EQ(test::temporaries(out("d")), std::vector<std::string>{});
+    }
+}
+
+// A crafted container that gives one entry number to two paths: the second file is a file of
+// its own, asked about like any other, never appended to the first.
+TEST_F(DecryptingRun, AnEntryNumberOfTwoPathsNeverWritesUnasked) {
+    Buffer a = test::bytes_of("new");
+    Buffer b = test::bytes_of("evil");
+    test::Crafted c;
+    c.blocks = {a, b};
+    c.info_text = "0001"
+                  "1\r\nF\r\nnew.txt\r\n3\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), a)) +
+                  "\r\n1\r\n0\r\n"
+                  "1\r\nF\r\nprecious.doc\r\n4\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), b)) +
+                  "\r\n1\r\n0";
+    test::craft(container(), c);
+    ASSERT_TRUE(fs::create_directory(out()));
+    test::write_file(out("precious.doc"), "mine");
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(ctx.prompts.size(), 1u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::m12_refused(td() + "precious.doc")});
+    EXPECT_EQ(test::read_tree(out()), (Tree{{"new.txt", "new"}, {"precious.doc", "mine"}}));
+}
+
+// A block length that is no whole number of 8-byte units is damage of that entry: the run asks
+// whether to go on, and the later entries come out.
+TEST_F(DecryptingRun, ABlockOfNoWholeUnitsIsDamageOfItsEntryOnly) {
+    Buffer good = test::bytes_of("good!");
+    test::Crafted c;
+    c.blocks = {good, Buffer(16, 'o')};
+    c.info_text = "0001"
+                  "1\r\nF\r\ngood\r\n5\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), good)) +
+                  "\r\n0\r\n0\r\n"
+                  "2\r\nF\r\nodd\r\n5\r\n12\r\n0\r\n0\r\n0\r\n"
+                  "3\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
+    test::craft(container(), c);
+    ctx.default_answer = Answer::yes;
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(owner.decrypting_failed, 1u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::m15_check("odd", container())});
+    EXPECT_EQ(test::read_tree(out()), (Tree{{"good", "good!"}, {"after", ""}}));
+}
+
+// A zipped block that would expand past one block is damage, found without expanding it.
+TEST_F(DecryptingRun, AZippedBlockLargerThanABlockIsDamage) {
+    const Buffer zeros(kBlockSize + 1, 0);
+    Buffer zipped;
+    {
+        test::ScriptedContext zipper;
+        ASSERT_TRUE(zip_part(zipper, "bomb", zeros, zipped));
+    }
+    ASSERT_LT(zipped.size(), 100000u);
+    Buffer copy = zeros;
+    test::Crafted c;
+    c.blocks = {zipped};
+    c.info_text = "0001"
+                  "1\r\nF\r\nbomb\r\n" + std::to_string(zipped.size()) + "\r\n" +
+                  std::to_string((zipped.size() + 7) / 8 * 8) + "\r\n" +
+                  std::to_string(padded_check_value(test::engine(), copy)) + "\r\n0\r\n1\r\n"
+                  "2\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
+    test::craft(container(), c);
+    ctx.default_answer = Answer::yes;
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::m14_unzip("bomb", container())});
+    EXPECT_EQ(test::read_tree(out()), (Tree{{"after", ""}}));
+    EXPECT_FALSE(fs::exists(archiver_job(default_archiver_setup()).folder));
+}
+
+// The container is read through the handle the run opened: a container put in its place while
+// the run goes on (a new one crypted to the same name) changes nothing. On Windows the open
+// container cannot even be replaced.
+TEST_F(DecryptingRun, ReadsOneContainerFromStartToEnd) {
+    const Tree tree = crypt_tree(kSmall);
+    const std::string other = dir / "other.vx";
+    {
+        test::TempDir elsewhere;
+        test::make_tree(elsewhere.path(), {{"d/", ""}, {"d/a.txt", "other a"}, {"d/b.txt", "other b"}});
+        test::ScriptedContext c;
+        test::crypt(owner, c, {elsewhere / "d"}, other);
+    }
+    ctx.on_text = [&](const std::string& t) {
+        if (t.rfind("Decrypting block 2 of", 0) == 0) fs::rename(other, container(), true);
+    };
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(owner.decrypting_failed, 0u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{});
+    EXPECT_EQ(test::read_tree(out()), tree);
+}
+
+// A container decrypted into the folder it lies in, holding a file of its own name: that entry
+// is refused without a question, and Decrypt && Delete keeps the container.
+TEST_F(DecryptingRun, NeverWritesOverTheContainerItDecrypts) {
+    crypt_tree({{"d/", ""}, {"d/c.vx", "an older container"}, {"d/y", "y"}});
+    ASSERT_TRUE(fs::create_directory(out()));
+    ASSERT_TRUE(fs::create_directory(out("d")));
+    const std::string inside = entry_path("c.vx");
+    ASSERT_TRUE(fs::rename(container(), inside, false));
+    const std::string bytes = test::read_file(inside);
+    ctx.default_yes_to_all = YesToAll::yes_to_all;
+    test::decrypt(owner, ctx, inside, out(), true);
+    EXPECT_EQ(owner.decrypting_failed, 1u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::over_container(inside)});
+    EXPECT_TRUE(ctx.prompts.empty());
+    EXPECT_EQ(test::read_file(inside), bytes);
+    EXPECT_EQ(test::read_file(entry_path("y")), "y");
+    EXPECT_TRUE(services.trashed.empty());
 }
 
 }  // namespace

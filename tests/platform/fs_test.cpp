@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <cstdint>
+
+#include "platform/fault.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -140,6 +147,9 @@ TEST(File, SeeksBeyondFourGiB) {
     std::size_t got = 0;
     ASSERT_TRUE(f.read(buf, sizeof buf, got));
     EXPECT_EQ(std::string(buf, got), "tail");
+    // A positional read past 4 GiB, as the container reader does it.
+    ASSERT_TRUE(f.read_at(far + 1, buf, sizeof buf, got));
+    EXPECT_EQ(std::string(buf, got), "ail");
 }
 
 TEST(File, RefusesFoldersAndMissingFiles) {
@@ -150,6 +160,77 @@ TEST(File, RefusesFoldersAndMissingFiles) {
                         File::Disposition::open_existing));
     EXPECT_FALSE(f.is_open());
     EXPECT_FALSE(f.size().has_value());
+}
+
+TEST(File, ANewFileNeverTakesAnExistingOneAndPrivateOnesAreTheOwnersAlone) {
+    TempDir dir;
+    write_file(dir / "taken", "keep");
+    File f;
+    EXPECT_FALSE(f.open(dir / "taken", File::Access::write_exclusive,
+                        File::Disposition::create_new));
+    EXPECT_EQ(test::read_file(dir / "taken"), "keep");
+    ASSERT_TRUE(f.open(dir / "fresh", File::Access::write_exclusive, File::Disposition::create_new,
+                       File::Privacy::owner_only));
+    EXPECT_TRUE(f.sync());
+    EXPECT_EQ(f.identity(), fs::identity(dir / "fresh"));
+    EXPECT_NE(f.identity(), fs::identity(dir / "taken"));
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+}
+
+TEST(Fs, ARenameThatMustNotReplaceNeverDoesAlsoWithoutHardLinks) {
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links (FAT)");
+        TempDir dir;
+        fault::Scope fs_kind(fault::Plan{std::nullopt, 0, UINT64_MAX, !links});
+        write_file(dir / "new", "new");
+        write_file(dir / "taken", "theirs");
+        EXPECT_FALSE(fs::rename(dir / "new", dir / "taken", false));
+        EXPECT_EQ(test::read_file(dir / "taken"), "theirs");
+        EXPECT_TRUE(fs::rename(dir / "new", dir / "free", false));
+        EXPECT_EQ(test::read_file(dir / "free"), "new");
+        EXPECT_FALSE(fs::exists(dir / "new"));
+        EXPECT_TRUE(fs::rename(dir / "free", dir / "taken", true));
+        EXPECT_EQ(test::read_file(dir / "taken"), "new");
+    }
+}
+
+// The seam the tests inject faults through: the nth operation of a kind fails once, and a full
+// disk lets a write write what fits.
+TEST(Fault, FailsTheNthOperationAndFillsTheDisk) {
+    TempDir dir;
+    {
+        fault::Scope second_open(fault::Plan{fault::Op::open, 2});
+        File f;
+        EXPECT_TRUE(f.open(dir / "a", File::Access::write_exclusive,
+                           File::Disposition::create_always));
+        EXPECT_FALSE(f.open(dir / "b", File::Access::write_exclusive,
+                            File::Disposition::create_always));
+        EXPECT_TRUE(second_open.struck());
+        EXPECT_TRUE(f.open(dir / "c", File::Access::write_exclusive,
+                           File::Disposition::create_always));
+        EXPECT_EQ(second_open.count(fault::Op::open), 3u);
+    }
+    {
+        fault::Scope full(fault::Plan{std::nullopt, 0, 5});
+        File f;
+        ASSERT_TRUE(f.open(dir / "a", File::Access::write_exclusive,
+                           File::Disposition::create_always));
+        EXPECT_TRUE(f.write("abc", 3));
+        EXPECT_FALSE(f.write("defgh", 5));
+        EXPECT_FALSE(f.write("i", 1));
+        EXPECT_EQ(full.written(), 5u);
+    }
+    EXPECT_EQ(test::read_file(dir / "a"), "abcde");
+}
+
+TEST(Fs, TellsALiveProcessFromAnEndedOne) {
+    EXPECT_TRUE(fs::process_alive(fs::process_id()));
+    EXPECT_FALSE(fs::process_alive(999999999));
+    EXPECT_FALSE(fs::process_alive(0));
 }
 
 }  // namespace

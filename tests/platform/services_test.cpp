@@ -21,6 +21,11 @@ TEST(Trash, MovesFilesAndFoldersAway) {
     EXPECT_TRUE(fs::move_to_trash(dir / "f"));
     EXPECT_FALSE(fs::exists(dir / "f"));
     EXPECT_FALSE(fs::move_to_trash(dir / "missing"));
+    // A folder as a selection names it: with its separator at the end.
+    ASSERT_TRUE(fs::create_directory(dir / "g"));
+    test::write_file(dir / path::join("g", "c.txt"), "c");
+    EXPECT_TRUE(fs::move_to_trash(path::add_trailing_separator(dir / "g")));
+    EXPECT_FALSE(fs::exists(dir / "g"));
 }
 
 TEST(Mail, TheSystemMailInterfaceIsThere) {

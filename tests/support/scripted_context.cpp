@@ -37,6 +37,7 @@ std::vector<std::string> ScriptedContext::box_texts() const {
 
 void ScriptedContext::show_text(const std::string& text) {
     reports.push_back({text, -1});
+    if (on_text) on_text(text);
     reported();
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Called for every box before it is answered (to change the world between two attempts).
     std::function<void(const Message&)> on_box;
+    // Called for every status text once it is recorded (to change the world in mid-run).
+    std::function<void(const std::string&)> on_text;
 
     // Sets the stop flag once 'n' reports (texts and positions together) have come in.
     void stop_after_reports(std::size_t n) { stop_after_ = n; }

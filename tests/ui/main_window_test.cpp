@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/application.h"
+#include "crypt/messages.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -418,8 +419,22 @@ TEST_F(MainWindow, WarningsBeforeARunAndTheOneFolderRule) {
         gui::click(GetDlgItem(main, IDC_CB_CRYPT));
         EXPECT_EQ(answer(L"Warning"), L"Crypting key is not 8-digit!\r\n\r\nPlease, re-enter it.");
         EXPECT_TRUE(gui::wait_until([&] { return drive::focused_id(main) == IDC_TB_KEY; }));
+
+        // Names compare without case here: the proposed "B.vx" is the source "B.VX" itself, and
+        // the container never replaces its source. The target chooser opens instead.
+        SendMessageW(GetDlgItem(main, IDC_TB_KEY), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(L"12345678"));
+        ASSERT_TRUE(shows(main, IDC_TB_KEY, "12345678"));
+        gui::click(GetDlgItem(main, IDC_CB_CRYPT));
+        EXPECT_EQ(answer(L"Warning"),
+                  win32::widen(msg::target_is_source(path::join(src, "B.vx"))));
+        HWND save = drive::wait_box(L"Save As");
+        ASSERT_TRUE(save);
+        gui::press(save, IDCANCEL);
+        EXPECT_TRUE(gui::wait_gone(save));
     });
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(test::read_file(path::join(src, "B.VX")), "not a container of ours");
 }
 
 }  // namespace

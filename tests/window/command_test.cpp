@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "crypt/messages.h"
 #include "crypt/window_rules.h"
 #include "platform/fs.h"
+#include "platform/path.h"
 #include "temp_dir.h"
 
 namespace vx::window {
@@ -71,6 +73,37 @@ TEST(CommandChecks, WarningsComeInTheirOrder) {
     }
     EXPECT_EQ(msg::unknown_command(),
               "Unknown command!\r\n\r\nPlease, try to restart or reinstall application.");
+}
+
+// The container is never written over a selected file, nor into a selected folder that goes
+// afterwards: the warning names why, and the target chooser opens.
+TEST(CommandChecks, ATargetAmongTheSourcesIsRefused) {
+    TempDir dir;
+    ASSERT_TRUE(fs::create_directory(dir / "Docs"));
+    write_file(dir / "a.txt", "a");
+    const FileList docs = {path::add_trailing_separator(dir / "Docs")};
+    const FileList file = {dir / "a.txt"};
+    const std::string inside = dir / path::join("Docs", "Docs.vx");
+    struct Case {
+        const char* caption;
+        const FileList* selection;
+        std::string target;
+        Then then;
+        std::string warning;
+    } cases[] = {
+        {"Crypt && Delete", &docs, inside, Then::choose_target,
+         msg::target_inside_source(inside, docs[0])},
+        {"Crypt && Email", &docs, inside, Then::choose_target,
+         msg::target_inside_source(inside, docs[0])},
+        {"Crypt", &docs, inside, Then::run, ""},  // the folder stays: so may the container
+        {"Crypt", &file, dir / "a.txt", Then::choose_target, msg::target_is_source(dir / "a.txt")},
+    };
+    for (const auto& c : cases) {
+        CommandFields f{c.caption, c.selection->front(), "12345678", c.target, c.selection};
+        Verdict v = check_command(f);
+        EXPECT_EQ(v.then, c.then) << c.caption;
+        EXPECT_EQ(v.warning, c.warning) << c.caption;
+    }
 }
 
 TEST(CommandJobs, TheCaptionDecidesDeletingAndMailing) {

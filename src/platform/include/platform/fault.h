@@ -36,6 +36,8 @@ public:
     // failure has happened.
     std::size_t count(Op op) const;
     bool struck() const;
+    // Bytes written since the plan was set.
+    std::uint64_t written() const;
 };
 
 // Asked by the file operations. True when this one must fail.

@@ -64,6 +64,7 @@ struct FileId {
     std::uint64_t device = 0;
     std::uint64_t index = 0;
     bool operator==(const FileId& o) const { return device == o.device && index == o.index; }
+    bool operator!=(const FileId& o) const { return !(*this == o); }
 };
 std::optional<FileId> identity(const std::string& path);
 
