@@ -250,12 +250,14 @@ bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
         return false;
     }
     current_ = Current{key_of(e), target, *temporary, replace};
+    owner_.temporary = *temporary;  // for the window, should the run have to be ended by force
     return true;
 }
 
 void DecryptingRun::publish() {
     const Current c = *current_;
     current_.reset();
+    owner_.temporary.clear();
     // What replaces an old file, or outlives the container, is on the disk before it takes the
     // name.
     if (c.replace || job_.delete_container) {
@@ -291,6 +293,7 @@ void DecryptingRun::discard() {
     if (!current_) return;
     fs::remove_file(current_->temporary);
     current_.reset();
+    owner_.temporary.clear();
 }
 
 DecryptingRun::Step DecryptingRun::damaged(const Entry& e, const std::string& question) {

@@ -27,8 +27,9 @@ bool all_digits(const std::string& s) {
 }  // namespace
 
 std::optional<std::string> create_temporary(const std::string& folder) {
-    const std::string head = path::add_trailing_separator(folder) + kHead +
-                             std::to_string(fs::process_id()) + "-";
+    // An empty folder is the working folder, as it is for a relative name.
+    const std::string head = (folder.empty() ? std::string() : path::add_trailing_separator(folder)) +
+                             kHead + std::to_string(fs::process_id()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = head + std::to_string(++g_serial) + kTail;
         File f;
@@ -58,7 +59,7 @@ std::optional<std::uint32_t> temporary_owner(const std::string& name) {
 
 void remove_stale_temporaries(const std::string& folder) {
     fs::DirectoryReader reader;
-    if (!reader.open(folder)) return;
+    if (!reader.open(folder.empty() ? "." : folder)) return;
     std::vector<std::string> stale;
     fs::DirEntry e;
     while (reader.next(e) == fs::DirectoryReader::Next::entry) {
@@ -68,7 +69,7 @@ void remove_stale_temporaries(const std::string& folder) {
             stale.push_back(e.name);
         }
     }
-    for (const auto& name : stale) fs::remove_file(path::join(folder, name));
+    for (const auto& name : stale) fs::remove_file(folder.empty() ? name : path::join(folder, name));
 }
 
 }  // namespace vx

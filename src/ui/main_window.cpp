@@ -409,7 +409,6 @@ void MSystem::command() {
 }
 
 void MSystem::crypt(window::Command command, const std::string& key, const std::string& target) {
-    const window::TargetWatch watch(target);
     state_.crypting_failed = 0;
     state_.crypting_declined = 0;
     ProgressCrypting job = window::crypting_job(
@@ -421,12 +420,8 @@ void MSystem::crypt(window::Command command, const std::string& key, const std::
     end.failed = state_.crypting_failed != 0;
     end.declined = state_.crypting_declined != 0;
     end.close_after_run = state_.close_after_run != 0;
-    end.target_made_by_run = watch.made_by_run();
     const window::Aftermath after = window::after_crypting(end, target);
-    // A run ended by force leaves its container in the making behind.
-    if (after.remove_temporary && !state_.temporary.empty()) fs::remove_file(state_.temporary);
-    state_.temporary.clear();
-    if (after.remove_target) fs::remove_file(target);
+    if (after.remove_temporary) remove_leftover();
     finish(after);
 }
 
@@ -441,7 +436,14 @@ void MSystem::decrypt(window::Command command, const std::string& source, const 
         });
     end.failed = state_.decrypting_failed != 0;
     end.close_after_run = state_.close_after_run != 0;
+    remove_leftover();
     finish(window::after_decrypting(end, target));
+}
+
+void MSystem::remove_leftover() {
+    // A run ended by force leaves the file it was writing under its temporary name behind.
+    if (!state_.temporary.empty()) fs::remove_file(state_.temporary);
+    state_.temporary.clear();
 }
 
 bool MSystem::run_progress(const char* title, bool progress_bar, void* job,

@@ -61,7 +61,6 @@ Aftermath after_crypting(const RunEnd& e, const std::string& target) {
     }
     if (e.declined) return a;
     a.remove_temporary = true;
-    a.remove_target = e.failed && e.target_made_by_run;
     return a;
 }
 
@@ -74,11 +73,6 @@ Aftermath after_decrypting(const RunEnd& e, const std::string& target) {
         a.notice = msg::decrypted_to(target);
     }
     return a;
-}
-
-bool TargetWatch::made_by_run() const {
-    auto now = fs::identity(target_);
-    return now && (!before_ || !(*now == *before_));
 }
 
 }  // namespace vx::window

@@ -106,20 +106,6 @@ std::vector<Words> words_of(const std::string& text) {
     return lines;
 }
 
-// Files in a folder whose name ends like the temporary name of a container in the making.
-std::vector<std::string> temporary_files(const std::string& folder) {
-    std::vector<std::string> found;
-    fs::DirectoryReader reader;
-    if (!reader.open(folder)) return found;
-    fs::DirEntry e;
-    while (reader.next(e) == fs::DirectoryReader::Next::entry) {
-        if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, ".tmp") == 0) {
-            found.push_back(e.name);
-        }
-    }
-    return found;
-}
-
 // A folder "Docs" of a few files: a nested folder, an empty file and folder, a name that is not
 // ASCII, and a file of more than one block.
 const Tree& docs() {
@@ -270,7 +256,7 @@ TEST(VxCrypt, ItemsFromTwoFoldersOrMissingItemsWriteNothing) {
     EXPECT_EQ(missing.code, 1) << missing.output;
     EXPECT_THAT(missing.output, HasSubstr(shown("Warning", msg::path_not_found(at(dir, "x/gone")))));
     EXPECT_FALSE(fs::exists(at(dir, "out.vx")));
-    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    EXPECT_TRUE(test::temporaries(dir.path()).empty());
 }
 
 TEST(VxCrypt, NeverPutsTheContainerWhereItsSourcesGo) {
@@ -373,7 +359,7 @@ TEST(VxQuestions, WithNoTerminalAndNoAnswerAreAnsweredNo) {
     Outcome yes = vx({"crypt", "--yes", at(dir, "a.txt")});
     EXPECT_EQ(yes.code, 0) << yes.output;
     EXPECT_EQ(vx({"verify", at(dir, "a.vx")}).code, 0);
-    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    EXPECT_TRUE(test::temporaries(dir.path()).empty());
 }
 
 TEST(VxQuestions, DecryptingOverExistingFilesAsksReplaceWithYesToAll) {
@@ -487,7 +473,7 @@ TEST(VxInterrupt, EndsTheRunWithNoContainerAndTheOldTargetIntact) {
         EXPECT_THAT(r.output, HasSubstr(c.status));
         EXPECT_THAT(r.output, HasSubstr("Attention: Stopped"));
         EXPECT_EQ(read_file(at(dir, "src.vx")), "old container");
-        EXPECT_TRUE(temporary_files(dir.path()).empty());
+        EXPECT_TRUE(test::temporaries(dir.path()).empty());
     }
 }
 

@@ -66,6 +66,24 @@ std::vector<fault::Plan> sweep(const std::function<void()>& prepare,
     return plans;
 }
 
+// Runs 'run' once under every plan, each time on what 'prepare' makes, and has 'check' look at
+// what is left.
+void under_each(const std::vector<fault::Plan>& plans, const std::function<void()>& prepare,
+                const std::function<void(test::ScriptedContext&)>& run,
+                const std::function<void()>& check) {
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(describe(plan));
+        prepare();
+        test::ScriptedContext c;
+        {
+            fault::Scope faults(plan);
+            run(c);
+            EXPECT_TRUE(faults.struck());
+        }
+        check();
+    }
+}
+
 class UnderFaults : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -131,15 +149,7 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
             run(c);
             ASSERT_EQ(owner.crypting_failed, 0u);
         });
-        for (const auto& plan : plans) {
-            SCOPED_TRACE(describe(plan));
-            prepare();
-            test::ScriptedContext c;
-            {
-                fault::Scope faults(plan);
-                run(c);
-                EXPECT_TRUE(faults.struck());
-            }
+        under_each(plans, prepare, run, [&] {
             const bool replaced = test::read_file(container()) != old;
             if (replaced || owner.crypting_failed == 0) {
                 EXPECT_TRUE(holds_the_sources(container()));
@@ -150,7 +160,7 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
                 EXPECT_TRUE(replaced) << "the sources went without a new container";
             }
             no_temporaries_under(dir.path());
-        }
+        });
     }
 }
 
@@ -185,15 +195,7 @@ TEST_F(UnderFaults, DecryptingKeepsEveryOldFileOrPutsAWholeNewOneInItsPlace) {
             run(c);
             ASSERT_EQ(owner.decrypting_failed, 0u);
         });
-        for (const auto& plan : plans) {
-            SCOPED_TRACE(describe(plan));
-            prepare();
-            test::ScriptedContext c;
-            {
-                fault::Scope faults(plan);
-                run(c);
-                EXPECT_TRUE(faults.struck());
-            }
+        under_each(plans, prepare, run, [&] {
             const Tree got = test::read_tree(out());
             for (const auto& [name, content] : got) {
                 const bool was_old = old.count(name) && content == old.at(name);
@@ -209,7 +211,7 @@ TEST_F(UnderFaults, DecryptingKeepsEveryOldFileOrPutsAWholeNewOneInItsPlace) {
                 EXPECT_TRUE(delete_container && owner.decrypting_failed == 0);
             }
             no_temporaries_under(out());
-        }
+        });
     }
 }
 

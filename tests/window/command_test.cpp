@@ -130,46 +130,30 @@ TEST(CommandJobs, TheCaptionDecidesDeletingAndMailing) {
     EXPECT_EQ(decrypting_job(owner, Command::decrypt, "c", "o", "k").delete_container, 0u);
 }
 
-TEST(AfterCrypting, OnlyWhatTheRunMadeIsRemoved) {
+// Only what the run left under its temporary name is removed: never the target, which is the
+// user's own file or a whole container.
+TEST(AfterCrypting, OnlyWhatTheRunLeftIsRemoved) {
     struct Case {
         const char* name;
         RunEnd end;
-        bool close, notice, remove_temporary, remove_target;
+        bool close, notice, remove_temporary;
     };
-    // failed, declined, cancelled, close_after_run, target_made_by_run
+    // failed, declined, cancelled, close_after_run
     const Case cases[] = {
-        {"done", {false, false, false, false, true}, false, true, false, false},
-        {"done from the shell", {false, false, false, true, true}, true, false, false, false},
-        {"failed before the target was written: the user's file stays",
-         {true, false, false, false, false},
-         false,
-         false,
-         true,
-         false},
-        {"failed after writing it (not verified)",
-         {true, false, false, false, true},
-         false,
-         false,
-         true,
-         true},
-        {"cancelled while writing", {false, false, true, false, false}, false, false, true, false},
-        {"cancelled once the container was complete",
-         {false, false, true, false, true},
-         false,
-         false,
-         true,
-         false},
-        {"cancelled from the shell", {false, false, true, true, false}, false, false, true, false},
-        {"failed from the shell", {true, false, false, true, false}, false, false, true, false},
-        {"declined: nothing at all", {true, true, false, false, false}, false, false, false, false},
-        {"declined while cancelling", {true, true, true, true, false}, false, false, false, false},
+        {"done", {false, false, false, false}, false, true, false},
+        {"done from the shell", {false, false, false, true}, true, false, false},
+        {"failed", {true, false, false, false}, false, false, true},
+        {"cancelled", {false, false, true, false}, false, false, true},
+        {"cancelled from the shell", {false, false, true, true}, false, false, true},
+        {"failed from the shell", {true, false, false, true}, false, false, true},
+        {"declined: nothing at all", {true, true, false, false}, false, false, false},
+        {"declined while cancelling", {true, true, true, true}, false, false, false},
     };
     for (const auto& c : cases) {
         Aftermath a = after_crypting(c.end, "C:\\t.vx");
         EXPECT_EQ(a.close_window, c.close) << c.name;
         EXPECT_EQ(a.notice, c.notice ? msg::crypted_to("C:\\t.vx") : "") << c.name;
         EXPECT_EQ(a.remove_temporary, c.remove_temporary) << c.name;
-        EXPECT_EQ(a.remove_target, c.remove_target) << c.name;
     }
     EXPECT_EQ(msg::crypted_to("x"), "Succesfully crypted to 'x'.");
 }
@@ -185,30 +169,12 @@ TEST(AfterDecrypting, NoCompletionNoticeAfterAFailureOrACancel) {
     EXPECT_TRUE(after_decrypting(shell, "x").close_window);
     EXPECT_EQ(after_decrypting(shell, "x").notice, "");
 
-    for (RunEnd e :
-         {RunEnd{true, false, false, true, false}, RunEnd{false, false, true, true, false}}) {
+    for (RunEnd e : {RunEnd{true, false, false, true}, RunEnd{false, false, true, true}}) {
         Aftermath a = after_decrypting(e, "x");
         EXPECT_FALSE(a.close_window);
         EXPECT_EQ(a.notice, "");
-        EXPECT_FALSE(a.remove_target);
         EXPECT_FALSE(a.remove_temporary);
     }
-}
-
-TEST(TargetWatch, TellsTheRunsOwnFileFromTheUsers) {
-    TempDir dir;
-    const std::string t = dir / "t.vx";
-
-    TargetWatch nothing_there(t);
-    EXPECT_FALSE(nothing_there.made_by_run());
-    write_file(t, "new");
-    EXPECT_TRUE(nothing_there.made_by_run());
-
-    TargetWatch users_file(t);
-    EXPECT_FALSE(users_file.made_by_run());
-    write_file(dir / "t.tmp", "replacement");
-    ASSERT_TRUE(fs::rename(dir / "t.tmp", t, true));
-    EXPECT_TRUE(users_file.made_by_run());
 }
 
 }  // namespace

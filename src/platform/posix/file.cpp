@@ -43,12 +43,13 @@ bool File::seek(std::int64_t offset, Origin origin) {
     return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence) >= 0;
 }
 
-bool File::read(void* data, std::size_t n, std::size_t& got) {
-    got = 0;
-    if (!is_open() || fault::fails(fault::Op::read)) return false;
-    auto* p = static_cast<char*>(data);
+namespace {
+
+// Reads until n bytes are in or the file ends; 'next' reads at most 'left' bytes at 'done'.
+template <typename Next>
+bool read_fully(char* p, std::size_t n, std::size_t& got, Next next) {
     while (got < n) {
-        ssize_t r = ::read(static_cast<int>(handle_), p + got, n - got);
+        ssize_t r = next(p + got, n - got, got);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -59,24 +60,27 @@ bool File::read(void* data, std::size_t n, std::size_t& got) {
     return true;
 }
 
+}  // namespace
+
+bool File::read(void* data, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (!is_open() || fault::fails(fault::Op::read)) return false;
+    const int fd = static_cast<int>(handle_);
+    return read_fully(static_cast<char*>(data), n, got,
+                      [fd](char* p, std::size_t left, std::size_t) { return ::read(fd, p, left); });
+}
+
 bool File::read_at(std::uint64_t offset, void* data, std::size_t n, std::size_t& got) {
     got = 0;
     if (!is_open() || offset > static_cast<std::uint64_t>(INT64_MAX) ||
         fault::fails(fault::Op::read)) {
         return false;
     }
-    auto* p = static_cast<char*>(data);
-    while (got < n) {
-        ssize_t r = ::pread(static_cast<int>(handle_), p + got, n - got,
-                            static_cast<off_t>(offset + got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    const int fd = static_cast<int>(handle_);
+    return read_fully(static_cast<char*>(data), n, got,
+                      [fd, offset](char* p, std::size_t left, std::size_t done) {
+                          return ::pread(fd, p, left, static_cast<off_t>(offset + done));
+                      });
 }
 
 bool File::write(const void* data, std::size_t n) {

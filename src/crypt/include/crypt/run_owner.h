@@ -43,8 +43,8 @@ struct RunOwner {
     std::uint32_t crypting_failed = 0;
     std::uint32_t crypting_declined = 0;
     std::uint32_t decrypting_failed = 0;
-    // The container a crypting run is writing, under its temporary name; empty when none. A run
-    // ended by force leaves it, and the window removes it.
+    // The file a run is writing under its temporary name (a container, or a decrypted file);
+    // empty when none. A run ended by force leaves it, and the window removes it.
     std::string temporary;
 };
 

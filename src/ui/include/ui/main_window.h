@@ -71,6 +71,8 @@ private:
 
     // Runs 'work' on 'job' under a progress dialog with that title; true when the user cancelled.
     // The worker is gone when it returns.
+    // Removes the file a run ended by force was writing under its temporary name.
+    void remove_leftover();
     bool run_progress(const char* title, bool progress_bar, void* job,
                       int (*work)(WorkerContext&, void*));
     bool run_selection(window::ProgressSelecting& job);

@@ -6,7 +6,6 @@
 
 #include "crypt/crypting_run.h"
 #include "crypt/decrypting_run.h"
-#include "platform/fs.h"
 #include "window/mode.h"
 
 namespace vx::window {
@@ -56,9 +55,6 @@ struct RunEnd {
     bool declined = false;   // crypting: the user said No to replacing the target
     bool cancelled = false;  // the progress dialog's stop flag
     bool close_after_run = false;
-    // Crypting: the file at the target is the one this run made (nothing was there before, or
-    // something else was and the run replaced it).
-    bool target_made_by_run = false;
 };
 
 // What the window does next.
@@ -66,32 +62,17 @@ struct Aftermath {
     bool close_window = false;      // a shell request that went through: the program ends
     std::string notice;             // a completion notice ("Attention", information icon)
     bool remove_temporary = false;  // what a stopped or failed crypting run may have left
-    bool remove_target = false;     // a container this run made but could not vouch for
 };
 
 // A crypting run. The window closes only after a run that neither failed nor was cancelled. A
 // run that failed or was cancelled may leave its temporary file (when it was ended by force),
-// and that goes; the target goes only when this run wrote it and then failed (its container
-// could not be verified), never when it is the user's own file, and never after a run the user
-// cancelled once the container was complete (its sources may be gone by then). A declined run
-// changes nothing and shows nothing.
+// and that goes; the target never does: a run gives its container the target's name only once it
+// is complete (and checked, before sources are deleted), so whatever stands there is either the
+// user's own file or a whole container. A declined run changes nothing and shows nothing.
 Aftermath after_crypting(const RunEnd& end, const std::string& target);
 
 // A decrypting run: the completion notice only after a run that did not fail and was not
 // cancelled (the run has shown its own messages otherwise).
 Aftermath after_decrypting(const RunEnd& end, const std::string& target);
-
-// Notes what stands at a target before a run, to tell afterwards whether the file there is the
-// one the run made.
-class TargetWatch {
-public:
-    explicit TargetWatch(const std::string& target)
-        : target_(target), before_(fs::identity(target)) {}
-    bool made_by_run() const;
-
-private:
-    std::string target_;
-    std::optional<fs::FileId> before_;
-};
 
 }  // namespace vx::window
