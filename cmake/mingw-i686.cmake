@@ -1,4 +1,4 @@
-# Windows i686 (32-bit): built only; 32-bit programs cannot run on these machines.
+# Windows i686 (32-bit); the tests run under Wine's 32-bit loader.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
