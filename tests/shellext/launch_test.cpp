@@ -1,5 +1,6 @@
 // The menu command: the hand-off blocks, the program location from the registry, and the start
-// of the program, first with a stand-in that reports its command line, then with Vaultrix.exe.
+// of the program, first with a stand-in that reports its command line, then with Vaultrix.exe: the
+// one of this build, and from the 64-bit extension the 32-bit one, as on 64-bit Windows.
 #include <gtest/gtest.h>
 // windows.h goes first: the other system headers build on it.
 // clang-format off
@@ -7,6 +8,7 @@
 #include <tlhelp32.h>
 // clang-format on
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,18 +128,21 @@ TEST_F(Launch, HandsTheSelectionOverAndStartsTheProgram) {
     }
 }
 
+// The command is refused: E_INVALIDARG, no message, no block, no program.
+void expect_refused(IContextMenu* menu, const char* verb) {
+    Probe probe;
+    const int views = mapped_views();
+    BoxWatcher boxes;
+    EXPECT_EQ(invoke(menu, verb), E_INVALIDARG);
+    EXPECT_TRUE(boxes.stop().empty());
+    EXPECT_EQ(mapped_views(), views);
+    EXPECT_FALSE(probe.wait_command_line(500));
+}
+
 TEST_F(Launch, RefusedCommandsWriteAndStartNothing) {
     use_probe();
     const std::vector<std::wstring> files = {file("a.txt")};
     const std::vector<std::wstring> container = {file("box.vx")};
-
-    // A verb text at an address whose bits 16 to 31 are clear is still text, not command 0.
-    char* low = static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(0x100000000ull), 4096,
-                                                MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    ASSERT_TRUE(low) << "cannot place a verb at 0x100000000";
-    ASSERT_EQ(reinterpret_cast<UINT_PTR>(low) & 0xFFFF0000u, 0u);
-    lstrcpyA(low, "open");
-
     struct Case {
         const char* what;
         const std::vector<std::wstring>* selection;
@@ -145,7 +150,6 @@ TEST_F(Launch, RefusedCommandsWriteAndStartNothing) {
     };
     const Case cases[] = {
         {"a verb as text", &files, "open"},
-        {"a verb as text at a low address", &files, low},
         {"crypt offset 3", &files, MAKEINTRESOURCEA(3)},
         {"decrypt offset 2, not on the menu", &container, MAKEINTRESOURCEA(2)},
         {"decrypt offset 3", &container, MAKEINTRESOURCEA(3)},
@@ -154,14 +158,24 @@ TEST_F(Launch, RefusedCommandsWriteAndStartNothing) {
         SCOPED_TRACE(c.what);
         Com<IContextMenu> menu;
         ASSERT_TRUE(make(*c.selection, menu));
-        Probe probe;
-        const int views = mapped_views();
-        BoxWatcher boxes;
-        EXPECT_EQ(invoke(menu.get(), c.verb), E_INVALIDARG);
-        EXPECT_TRUE(boxes.stop().empty());
-        EXPECT_EQ(mapped_views(), views);
-        EXPECT_FALSE(probe.wait_command_line(500));
+        expect_refused(menu.get(), c.verb);
     }
+}
+
+// In the 64-bit extension, a verb text at an address whose bits 16 to 31 are clear (0x100000000) is
+// still text, not command 0.
+TEST_F(Launch, AVerbTextAboveFourGiBIsStillText) {
+    if (sizeof(void*) == 4)
+        GTEST_SKIP() << "the 64-bit extension's case: no address above 4 GiB here";
+    use_probe();
+    char* low = static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(0x100000000ull), 4096,
+                                                MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_TRUE(low) << "cannot place a verb at 0x100000000";
+    ASSERT_EQ(reinterpret_cast<UINT_PTR>(low) & 0xFFFF0000u, 0u);
+    lstrcpyA(low, "open");
+    Com<IContextMenu> menu;
+    ASSERT_TRUE(make({file("a.txt")}, menu));
+    expect_refused(menu.get(), low);
     VirtualFree(low, 0, MEM_RELEASE);
 }
 
@@ -244,6 +258,9 @@ TEST_F(Launch, TheProgramLocationMustBeAProperString) {
 }
 
 TEST_F(Launch, TheThirtyTwoBitViewIsReadOnlyWhenTheFirstKeyIsMissing) {
+    if (sizeof(void*) == 4) {
+        GTEST_SKIP() << "the 64-bit extension's case: a 32-bit one reads the 32-bit view already";
+    }
     const std::vector<std::wstring> files = {file("a.txt")};
     use_probe(kProgramKey32);
     {
@@ -347,11 +364,49 @@ void end_started_programs() {
     }
 }
 
+// The visible window of a started program that shows every one of 'texts', within 30 s.
+std::optional<Shown> wait_program_window(const std::vector<std::wstring>& texts) {
+    Shown found;
+    const bool seen = gui::wait_until(
+        [&] {
+            Search search;
+            search.pids = started_programs();
+            EnumWindows(program_window, reinterpret_cast<LPARAM>(&search));
+            for (auto& s : search.found) {
+                bool all = true;
+                for (const auto& t : texts) all = all && shows(s, t);
+                if (all) {
+                    found = s;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000);
+    if (!seen) return std::nullopt;
+    return found;
+}
+
+// Closes the program's window as a user would and expects the program to end.
+void close_program(const Shown& shown) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(shown.window, &pid);
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(shown.window, WM_CLOSE, 0, 0);
+    if (p) {
+        EXPECT_EQ(WaitForSingleObject(p, 10000), WAIT_OBJECT_0) << "did not close";
+        CloseHandle(p);
+    }
+}
+
 TEST_F(Launch, CryptAndEmailOpensTheProgramForThreeFiles) {
     const std::wstring program = bin_dir() + L"\\Vaultrix.exe";
     ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
     const std::vector<std::wstring> files = {file("one.txt"), file("two.txt"), file("three.txt")};
-    for (const wchar_t* key : {kProgramKey, kProgramKey32}) {
+    // The second key is only the 64-bit extension's way to the 32-bit registry view.
+    std::vector<const wchar_t*> keys = {kProgramKey};
+    if (sizeof(void*) == 8) keys.push_back(kProgramKey32);
+    for (const wchar_t* key : keys) {
         SCOPED_TRACE(win32::narrow(key));
         ProgramKeys::clear();
         ASSERT_TRUE(set_string(HKEY_LOCAL_MACHINE, key, L"ExePath", program));
@@ -361,34 +416,61 @@ TEST_F(Launch, CryptAndEmailOpensTheProgramForThreeFiles) {
         EXPECT_EQ(invoke(menu.get(), 1u), S_OK);
         EXPECT_TRUE(boxes.stop().empty());
 
-        Shown found;
-        const bool seen = gui::wait_until(
-            [&] {
-                Search search;
-                search.pids = started_programs();
-                EnumWindows(program_window, reinterpret_cast<LPARAM>(&search));
-                for (auto& s : search.found) {
-                    if (shows(s, L"Crypt && Email") && shows(s, L"3 items selected")) {
-                        found = s;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            30000);
-        EXPECT_TRUE(seen) << "no window with \"Crypt && Email\" and \"3 items selected\"";
-        if (seen) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(found.window, &pid);
-            HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-            PostMessageW(found.window, WM_CLOSE, 0, 0);
-            if (p) {
-                EXPECT_EQ(WaitForSingleObject(p, 10000), WAIT_OBJECT_0) << "did not close";
-                CloseHandle(p);
-            }
-        }
+        const auto shown = wait_program_window({L"Crypt && Email", L"3 items selected"});
+        EXPECT_TRUE(shown) << "no window with \"Crypt && Email\" and \"3 items selected\"";
+        if (shown) close_program(*shown);
         end_started_programs();
     }
+}
+
+// The pairing on 64-bit Windows: the 32-bit program's installer writes "ExePath" into the 32-bit
+// registry view; the 64-bit extension finds it there, writes the blocks and starts the program,
+// which reads them and opens for the selection. The program comes from the 32-bit build beside
+// this one (VX_WIN32_PROGRAM, a path on the Unix side, which Wine's drive Z: shows whole).
+TEST_F(Launch, The64BitExtensionStartsThe32BitProgram) {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "the 64-bit extension's case";
+#ifndef VX_WIN32_PROGRAM
+    GTEST_SKIP() << "no 32-bit build named (VX_WIN32_BUILD_DIR; the win64 preset names one)";
+#else
+    std::wstring program = L"Z:" + win32::widen(VX_WIN32_PROGRAM);
+    for (auto& c : program)
+        if (c == L'/') c = L'\\';
+    if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no " << win32::narrow(program) << ": build the win32 preset first";
+
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProgramKey, 0, nullptr, 0,
+                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const LONG written =
+        RegSetValueExW(k, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                       static_cast<DWORD>((program.size() + 1) * 2));
+    RegCloseKey(k);
+    ASSERT_EQ(written, ERROR_SUCCESS);
+    ASSERT_FALSE(key_exists(HKEY_LOCAL_MACHINE, kProgramKey)) << "not in the 32-bit view";
+
+    const std::vector<std::wstring> files = {file("one.txt"), file("two.txt"), file("three.txt")};
+    Com<IContextMenu> menu;
+    ASSERT_TRUE(make(files, menu));
+    BoxWatcher boxes;
+    EXPECT_EQ(invoke(menu.get(), 1u), S_OK);
+    EXPECT_TRUE(boxes.stop().empty());
+
+    const std::wstring target = win32::widen(dir / "CryptedFiles.vx");
+    const auto shown = wait_program_window({L"Crypt && Email", L"3 items selected", target});
+    EXPECT_TRUE(shown) << "no window with \"Crypt && Email\", \"3 items selected\" and "
+                       << win32::narrow(target);
+    if (shown) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(shown->window, &pid);
+        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        BOOL wow64 = FALSE;
+        EXPECT_TRUE(p && IsWow64Process(p, &wow64) && wow64) << "not the 32-bit program";
+        if (p) CloseHandle(p);
+        close_program(*shown);
+    }
+    end_started_programs();
+#endif
 }
 
 #endif
