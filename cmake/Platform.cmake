@@ -6,6 +6,11 @@ if(WIN32)
     # winpthread are linked in. Import libraries named by full path stay dynamic under -static.
     add_link_options(-static)
     add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        # Every 32-bit program may use the whole 4 GiB that 64-bit Windows gives it, not just 2 GiB:
+        # the key derivation alone takes 256 MiB in one piece. (64-bit programs are so by default.)
+        string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--large-address-aware")
+    endif()
 
     set(_gcrypt_root /usr/${TOOLCHAIN_PREFIX})
     add_library(vx_gcrypt SHARED IMPORTED GLOBAL)

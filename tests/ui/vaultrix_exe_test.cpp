@@ -2,6 +2,7 @@
 // extension with a hand-off, without its cipher engine, and without its main window's form.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/file.h"
@@ -87,6 +88,23 @@ bool remove_form(const std::string& exe) {
     const bool icon_kept = FindResourceW(module, MAKEINTRESOURCEW(IDI_PRODUCT), RT_GROUP_ICON);
     FreeLibrary(module);
     return form_gone && icon_kept;
+}
+
+// The program may use all the address space that 64-bit Windows gives it: 4 GiB rather than 2 for
+// the 32-bit build, whose key derivation alone takes 256 MiB in one piece.
+TEST(VaultrixExe, IsLargeAddressAware) {
+    const std::string image = test::read_file(beside_me("Vaultrix.exe"));
+    IMAGE_DOS_HEADER dos{};
+    ASSERT_GE(image.size(), sizeof dos);
+    std::memcpy(&dos, image.data(), sizeof dos);
+    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
+    IMAGE_FILE_HEADER header{};
+    const std::size_t at = static_cast<std::size_t>(dos.e_lfanew) + 4;  // after "PE\0\0"
+    ASSERT_GE(image.size(), at + sizeof header);
+    std::memcpy(&header, image.data() + at, sizeof header);
+    EXPECT_EQ(header.Machine,
+              sizeof(void*) == 4 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_TRUE(header.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
 }
 
 TEST(VaultrixExe, StartedPlainlyItShowsNothingSelectedAndEndsWithZero) {
