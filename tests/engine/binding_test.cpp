@@ -146,6 +146,26 @@ TEST(Binding, FollowsTheCallProtocol) {
     EXPECT_EQ(b, plain);
 }
 
+// The address words are as wide as this build's pointers (32 bits in the 32-bit program), and the
+// binding writes no further: the stand-in's guard bytes after them stay as they were.
+TEST(Binding, AddressWordsArePointerSized) {
+    CipherEngine engine;
+    ASSERT_EQ(engine.load(fixture_folder("engine-plain")), CipherEngine::Status::ok);
+    Library view;
+    ASSERT_TRUE(view.load(fixture_folder("engine-plain"), CipherEngine::library_file_name()));
+    Buffer b(16, 1);
+    ASSERT_TRUE(engine.crypt(b.data(), b.size(), kKey));
+    engine.check_value(b.data(), b.size());
+    for (const char* name : {"_DB_", "_OMM_"}) {
+        SCOPED_TRACE(name);
+        const auto* word = static_cast<const std::uint8_t*>(view.symbol(name));
+        std::uintptr_t written = 0;
+        std::memcpy(&written, word, sizeof written);
+        EXPECT_EQ(written, reinterpret_cast<std::uintptr_t>(b.data()));
+        EXPECT_EQ(Buffer(word + sizeof written, word + 16), Buffer(16 - sizeof written, 0xA5));
+    }
+}
+
 // What the engine cannot be asked is refused, and the buffer holds zero bytes, not plain data.
 TEST(Binding, RefusesShortKeysAndPartialUnits) {
     CipherEngine engine;

@@ -14,9 +14,11 @@
 #endif
 
 EXPORT uint8_t _ORK_[8];
-EXPORT uintptr_t _DB_;
+/* The address words are pointer-sized: 4 bytes in a 32-bit process, 8 in a 64-bit one. Here each
+ * is followed by guard bytes (0xA5) up to 16, so that a test sees whether a caller wrote wider. */
+EXPORT uint8_t _DB_[16] = {[sizeof(uintptr_t)... 15] = 0xA5};
 EXPORT uint32_t _DBL_;
-EXPORT uintptr_t _OMM_;
+EXPORT uint8_t _OMM_[16] = {[sizeof(uintptr_t)... 15] = 0xA5};
 EXPORT uint32_t _NBM_;
 EXPORT uint32_t _FK_;
 EXPORT uint32_t _SK_;
@@ -35,8 +37,14 @@ EXPORT void _SDK_(void) {
 #endif
 }
 
+static void* address(const uint8_t* word) {
+    uintptr_t a;
+    memcpy(&a, word, sizeof a);
+    return (void*)a;
+}
+
 static void transform(void) {
-    uint8_t* p = (uint8_t*)_DB_;
+    uint8_t* p = address(_DB_);
     size_t n = (size_t)_DBL_ * 8;
 #ifdef VX_FIXTURE_FAILING
     memset(p, 0, n);
@@ -52,7 +60,7 @@ EXPORT void _RDCP_(void) { transform(); }
 #ifndef VX_FIXTURE_NO_RCSM
 /* The sum of the words plus both parameters: enough to show what was handed over. */
 EXPORT void _RCSM_(void) {
-    const uint8_t* p = (const uint8_t*)_OMM_;
+    const uint8_t* p = address(_OMM_);
     uint32_t sum = _FK_ * 10000u + _SK_;
     for (uint32_t i = 0; i < _NBM_; ++i)
         sum += (uint32_t)p[4 * i] | (uint32_t)p[4 * i + 1] << 8 | (uint32_t)p[4 * i + 2] << 16 |

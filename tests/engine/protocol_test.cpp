@@ -1,7 +1,12 @@
 // The real engine library, called only through its exported protocol.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstring>
+#include <vector>
 
 #include "crypt/engine.h"
 #include "engine_support.h"
@@ -55,19 +60,21 @@ struct Protocol {
         std::memcpy(ork, key, 8);
         sdk();
     }
-    void run(void (*proc)(), Buffer& b) {
-        *db = reinterpret_cast<std::uintptr_t>(b.data());
-        *dbl = static_cast<std::uint32_t>(b.size() / 8);
+    void run(void (*proc)(), std::uint8_t* data, std::size_t size) {
+        *db = reinterpret_cast<std::uintptr_t>(data);
+        *dbl = static_cast<std::uint32_t>(size / 8);
         proc();
     }
-    std::int32_t check_value(const Buffer& b) {
-        *omm = reinterpret_cast<std::uintptr_t>(b.data());
-        *nbm = static_cast<std::uint32_t>(b.size() / 4);
+    void run(void (*proc)(), Buffer& b) { run(proc, b.data(), b.size()); }
+    std::int32_t check_value(const std::uint8_t* data, std::size_t size) {
+        *omm = reinterpret_cast<std::uintptr_t>(data);
+        *nbm = static_cast<std::uint32_t>(size / 4);
         *fk = 613;
         *sk = 2951;
         rcsm();
         return *csm;
     }
+    std::int32_t check_value(const Buffer& b) { return check_value(b.data(), b.size()); }
 };
 
 // Every container depends on these values.
@@ -125,6 +132,90 @@ TEST(Protocol, FailsClosedWithoutAKey) {
     // The check value needs no key.
     EXPECT_EQ(p.check_value(test::bytes_of("abcd")), 1229267531);
 }
+
+#ifdef _WIN32
+
+// A buffer at the top of the address space: above 2 GiB in the 32-bit program, which is
+// large-address-aware, and above 4 GiB in the 64-bit one. Its address needs every bit of the
+// pointer-sized words, the top one included.
+TEST(Protocol, BufferAtTheTopOfTheAddressSpace) {
+    Protocol p;
+    ASSERT_TRUE(p.load(fs::program_directory()));
+    p.set_key("12345678");
+    ASSERT_EQ(*p.err, 0u);
+
+    constexpr std::size_t kSize = 65536;
+    auto* top = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE));
+    ASSERT_TRUE(top);
+    const std::uint64_t above = sizeof(void*) == 4 ? 0x80000000ull : 0x100000000ull;
+    EXPECT_GE(reinterpret_cast<std::uintptr_t>(top), above);
+
+    std::uint8_t* data = top + kSize - 24;
+    std::memset(data, 0, 24);
+    p.run(p.rcp, data, 24);
+    EXPECT_EQ(test::hex(data, 24), "7b3a0e713dbc34a2da4cc277795d50c10035939ac417356e");
+    p.run(p.rdcp, data, 24);
+    EXPECT_EQ(Buffer(data, data + 24), Buffer(24, 0));
+    std::memcpy(data, "abcd", 4);
+    EXPECT_EQ(p.check_value(data, 4), 1229267531);
+    EXPECT_EQ(*p.err, 0u);
+    VirtualFree(top, 0, MEM_RELEASE);
+}
+
+// Holds every free piece of the address space of 16 MiB or more but one hole of 'hole' bytes, so
+// that nothing larger than 16 MiB fits anywhere else; gives it all back when it goes.
+class CrowdedAddressSpace {
+  public:
+    explicit CrowdedAddressSpace(std::size_t hole) {
+        void* kept = VirtualAlloc(nullptr, hole, MEM_RESERVE, PAGE_NOACCESS);
+        if (!kept) return;
+        for (std::size_t piece : {std::size_t(64) << 20, std::size_t(16) << 20}) {
+            while (void* p = VirtualAlloc(nullptr, piece, MEM_RESERVE, PAGE_NOACCESS))
+                held_.push_back(p);
+        }
+        VirtualFree(kept, 0, MEM_RELEASE);
+        ok_ = true;
+    }
+    ~CrowdedAddressSpace() {
+        for (void* p : held_) VirtualFree(p, 0, MEM_RELEASE);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    std::vector<void*> held_;
+    bool ok_ = false;
+};
+
+// The key derivation's 256 MiB work area in a 32-bit process, where address space runs short: with
+// room for one work area and no more, key after key is prepared. The area must come in one piece
+// and be given back after each derivation, or the next key would find no room for its own.
+TEST(Protocol, KeyAfterKeyWithRoomForOneWorkArea) {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process does not run short of address space";
+    Protocol p;
+    ASSERT_TRUE(p.load(fs::program_directory()));
+
+    constexpr std::size_t kWorkArea = std::size_t(256) << 20;
+    CrowdedAddressSpace crowd(kWorkArea + (std::size_t(128) << 20));
+    ASSERT_TRUE(crowd.ok()) << "no 384 MiB in one piece to begin with";
+    void* first = VirtualAlloc(nullptr, kWorkArea, MEM_RESERVE, PAGE_NOACCESS);
+    void* second = VirtualAlloc(nullptr, kWorkArea, MEM_RESERVE, PAGE_NOACCESS);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second) << "room for two work areas: the test would show nothing";
+    for (void* area : {first, second})
+        if (area) VirtualFree(area, 0, MEM_RELEASE);
+
+    for (const char* key : {"11111111", "12345678"}) {
+        SCOPED_TRACE(key);
+        p.set_key(key);
+        EXPECT_EQ(*p.err, 0u);
+    }
+    Buffer b(8, 0);
+    p.run(p.rcp, b);
+    EXPECT_EQ(test::hex(b), "b6339fa896014e91");
+}
+
+#endif
 
 }  // namespace
 }  // namespace vx
