@@ -171,6 +171,7 @@ TEST(ProgressDialog, TemplatesShowTheReports) {
             ctx.report_position(40);
             ctx.report_position(250);  // out of range: shown as full
             ctx.report_position(40);
+            ++job_of(ctx).steps;  // the reports are synchronous: all of them are shown now
             wait_for_go(job_of(ctx));
             return 1;
         };
@@ -187,7 +188,7 @@ TEST(ProgressDialog, TemplatesShowTheReports) {
         std::thread driver([&] {
             HWND d = gui::wait_window(L"#32770", win32::widen(c.title));
             if (d) {
-                gui::wait_until([&] { return gui::item_text(d, IDC_STATUS_TEXT) == text; });
+                gui::wait_until([&] { return job.steps.load() == 1; });
                 status = gui::item_text(d, IDC_STATUS_TEXT);
                 cancel_text = gui::item_text(d, IDCANCEL);
                 owner_of = GetWindow(d, GW_OWNER);
