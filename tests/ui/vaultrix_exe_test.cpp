@@ -173,9 +173,13 @@ TEST(VaultrixExe, AHandOffFromTheShellIsCryptedAndThenTheProgramCloses) {
     Program w =
         start(writer, process::join_command_line({writer, names_file, done_file, a, folder, b}));
     ASSERT_TRUE(w.process);
-    ASSERT_TRUE(gui::wait_until([&] { return fs::exists(names_file); }));
-    const std::vector<std::string> names = test::read_lines(names_file);
-    ASSERT_FALSE(names.empty());
+    // The file appears whole, by a rename, whose handle under Wine may keep it from being opened
+    // for a moment: it is read until it can be.
+    std::vector<std::string> names;
+    ASSERT_TRUE(gui::wait_until([&] {
+        names = test::read_lines(names_file);
+        return !names.empty();
+    }));
 
     Program p = start(beside_me("Vaultrix.exe"), " cmap1:" + names.front());
     ASSERT_TRUE(p.process);
