@@ -40,7 +40,7 @@ ArchiverSetup real_setup(const TempDir& dir) {
 ArchiverSetup fake_setup(const TempDir& dir) { return {test::fake_archiver(), dir.path()}; }
 
 // No limit worth the name on what a block expands to.
-constexpr std::size_t kAnySize = std::size_t{1} << 40;
+constexpr std::size_t kAnySize = SIZE_MAX;
 
 struct ZipEntry {
     std::string name;
