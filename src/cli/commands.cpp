@@ -23,6 +23,7 @@
 #include "crypt/wipe.h"
 #include "output.h"
 #include "paths.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -74,14 +75,15 @@ private:
 // mail not handed over. The runs count those as done; vx reports them in its exit status.
 class NotingServices : public Services {
 public:
-    bool move_to_trash(const std::string& path) override {
-        bool ok = Services::move_to_trash(path);
-        if (ok) {
+    fs::Trashed move_to_trash(const std::string& path) override {
+        const fs::Trashed r = Services::move_to_trash(path);
+        if (r == fs::Trashed::moved) {
             left_.erase(std::remove(left_.begin(), left_.end(), path), left_.end());
+            ++moved_;
         } else if (std::find(left_.begin(), left_.end(), path) == left_.end()) {
             left_.push_back(path);
         }
-        return ok;
+        return r;
     }
     Mail send_mail(const std::string& file, const std::string& subject,
                    std::uintptr_t parent) override {
@@ -90,9 +92,12 @@ public:
         return r;
     }
     bool incomplete() const { return !left_.empty() || mail_failed_; }
+    // Items now in the trash.
+    std::size_t moved() const { return moved_; }
 
 private:
     std::vector<std::string> left_;
+    std::size_t moved_ = 0;
     bool mail_failed_ = false;
 };
 
@@ -130,10 +135,11 @@ bool load_engine(CipherEngine& engine, Console& console) {
     return false;
 }
 
-// The first line of a key file, without its line end.
+// The first line of a key file, without its line end, a byte-order mark before it or blanks
+// after it. A pipe is read too (--key-file <(...)).
 bool read_key_file(const std::string& file, std::string& key) {
     File f;
-    if (!f.open(file, File::Access::read_shared, File::Disposition::open_existing)) return false;
+    if (!f.open(file, File::Access::read_any, File::Disposition::open_existing)) return false;
     std::string bytes(4096, '\0');
     std::size_t got = 0;
     if (!f.read(bytes.data(), bytes.size(), got)) {
@@ -141,43 +147,74 @@ bool read_key_file(const std::string& file, std::string& key) {
         return false;
     }
     bytes.resize(got);
-    std::size_t end = bytes.find('\n');
-    key = bytes.substr(0, end);
-    if (!key.empty() && key.back() == '\r') key.pop_back();
+    key = bytes.substr(0, bytes.find('\n'));
     wipe(bytes);
+    if (key.compare(0, 3, "\xEF\xBB\xBF") == 0) key.erase(0, 3);
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t')) {
+        key.pop_back();
+    }
     return true;
 }
 
+// Reads a key typed on the terminal, not shown. None once Ctrl-C has been pressed.
+std::optional<std::string> typed_key(Session& s, const std::string& prompt) {
+    s.console.prompt(prompt);
+    std::optional<std::string> line = terminal::read_line(false);
+    s.console.prompt("\n");
+    if (s.context.poll_interrupt()) return std::nullopt;
+    return line ? line : std::optional<std::string>(std::string());
+}
+
 // The key from --key-file, VX_KEY or the terminal, checked. kDone when 'key' holds a sound key,
-// else the exit status.
+// else the exit status. On the terminal a key that is not 8 digits is asked again, and a key to
+// crypt with is typed twice: a typo would leave a container nobody can open (and with
+// --delete-sources, no sources either).
 int obtain_key(Session& s, bool crypting, std::string& key) {
     key.clear();
+    std::string from;
     if (s.options.key_file) {
         const std::string file = absolute_path(*s.options.key_file);
         if (!read_key_file(file, key)) {
-            s.console.message(msg::kWarning, text::key_file_unreadable(file));
+            s.console.message(msg::kWarning, text::key_file_unreadable(file), error::last());
             return kUsage;
         }
+        from = text::key_from_file(file);
     } else if (auto env = fs::environment_variable("VX_KEY")) {
         key = *env;
         wipe(*env);
+        from = text::key_from_environment();
     } else if (terminal::is_terminal(Stream::input) && terminal::is_terminal(Stream::error)) {
         // Asked only where the prompt can be seen: questions go to standard error.
-        s.console.prompt(text::key_prompt(crypting));
-        std::optional<std::string> line = terminal::read_line(false);
-        s.console.prompt("\n");
-        if (s.context.poll_interrupt()) {
-            s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
-            return stopped_status();
-        }
-        if (line) {
-            key = *line;
-            wipe(*line);
+        constexpr int kAttempts = 3;
+        for (int attempt = 1;; ++attempt) {
+            std::optional<std::string> typed = typed_key(s, text::key_prompt(crypting));
+            if (!typed) {
+                s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+                return stopped_status();
+            }
+            key = *typed;
+            wipe(*typed);
+            std::optional<std::string> warning = key_warning(key, crypting);
+            if (!warning && crypting) {
+                std::optional<std::string> again = typed_key(s, text::key_again_prompt());
+                if (!again) {
+                    wipe(key);
+                    s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
+                    return stopped_status();
+                }
+                if (*again != key) warning = text::keys_differ();
+                wipe(*again);
+            }
+            if (!warning) return kDone;
+            wipe(key);
+            s.console.message(msg::kWarning, *warning);
+            if (attempt == kAttempts) return kUsage;
         }
     }
     if (auto warning = key_warning(key, crypting)) {
         wipe(key);
-        s.console.message(msg::kWarning, *warning);
+        s.console.message(msg::kWarning, *warning,
+                          from.empty() ? text::key_from_nowhere() : from);
         return kUsage;
     }
     return kDone;
@@ -271,21 +308,26 @@ int crypt(Session& s) {
     CipherEngine engine;
     if (!load_engine(engine, s.console)) return kFailed;
 
-    std::vector<std::string> tops;
-    for (const auto& p : o.paths) tops.push_back(absolute_path(p));
+    std::vector<std::string> paths;
+    for (const auto& p : o.paths) paths.push_back(absolute_path(p));
+    // Each item once: a repeat, or an item inside another selected folder, comes along anyway.
+    const std::vector<std::string> tops = distinct_items(paths);
 
-    // The selection: folders walked, every item reported; nothing is written yet, so Ctrl-C
-    // simply ends the program.
+    // The selection: folders walked, every problem of it noted; nothing is written yet, so
+    // Ctrl-C simply ends the program.
     FileList list;
+    Problems problems;
     s.watch.exit_at_once(true);
-    for (const auto& t : tops) add_path(list, s.context, t, true);
+    select_paths(list, s.context, tops, problems);
     s.watch.exit_at_once(false);
     s.console.clear_status();
-    if (s.context.warnings() > 0) {
-        s.console.message(msg::kWarning, text::selection_incomplete());
+    if (!list.empty() && !same_folder_rule(list, s.context)) return kUsage;
+    const Problems names = name_problems(list);
+    problems.insert(problems.end(), names.begin(), names.end());
+    if (!problems.empty()) {
+        s.console.message(msg::kWarning, problems_message(problems));
         return kFailed;
     }
-    if (!same_folder_rule(list, s.context)) return kUsage;
 
     const std::string target =
         o.output ? absolute_path(*o.output) : default_target(tops.front(), tops.size(), true);
@@ -324,6 +366,7 @@ int crypt(Session& s) {
 
     const bool stopped = s.context.poll_interrupt();
     if (owner.crypting_failed == 0) s.console.notice(msg::kAttention, msg::crypted_to(target));
+    if (services.moved() > 0) s.console.notice(msg::kAttention, text::sources_in_trash(services.moved()));
     if (stopped) {
         s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
         return stopped_status();
@@ -342,7 +385,7 @@ int decrypt(Session& s) {
 
     const std::string container = absolute_path(o.paths.front());
     if (auto warning = source_warning(container)) {
-        s.console.message(msg::kWarning, *warning);
+        s.console.message(msg::kWarning, *warning, error::last());
         return kFailed;
     }
     const std::string target =
@@ -376,8 +419,15 @@ int decrypt(Session& s) {
         s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
         return stopped_status();
     }
-    if (owner.decrypting_failed) return kFailed;
+    if (owner.decrypting_failed) {
+        // What came out and what did not, once the run got as far as the entries.
+        if (auto summary = decrypt_summary(owner.decrypt_report, CDirectory(target).path())) {
+            s.console.message(msg::kAttention, *summary);
+        }
+        return kFailed;
+    }
     s.console.notice(msg::kAttention, msg::decrypted_to(target));
+    if (services.moved() > 0) s.console.notice(msg::kAttention, text::container_in_trash(container));
     return services.incomplete() ? kFailed : kDone;
 }
 
@@ -390,7 +440,7 @@ int open_container(Session& s, CipherEngine& engine, std::unique_ptr<ContainerRe
     if (!load_engine(engine, s.console)) return kFailed;
     container = absolute_path(s.options.paths.front());
     if (auto warning = source_warning(container)) {
-        s.console.message(msg::kWarning, *warning);
+        s.console.message(msg::kWarning, *warning, error::last());
         return kFailed;
     }
     std::string key;
@@ -401,7 +451,8 @@ int open_container(Session& s, CipherEngine& engine, std::unique_ptr<ContainerRe
     ContainerReader::Open r = reader->open(container);
     s.console.clear_status();
     if (r != ContainerReader::Open::ok) {
-        s.console.message(msg::kWarning, open_failure(r, container));
+        s.console.message(msg::kWarning, open_failure(r, container),
+                          r == ContainerReader::Open::unreadable ? error::last() : "");
         return kFailed;
     }
     return kDone;

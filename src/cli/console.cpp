@@ -36,10 +36,11 @@ std::string lower(std::string s) {
 
 Console::Console(bool quiet) : quiet_(quiet), status_(!quiet && terminal::is_terminal(Stream::error)) {}
 
-void Console::message(const std::string& caption, const std::string& body) {
+void Console::message(const std::string& caption, const std::string& body,
+                      const std::string& cause) {
     std::lock_guard<std::mutex> lock(mutex_);
     clear_locked();
-    terminal::write(Stream::error, text::message(caption, body));
+    terminal::write(Stream::error, text::message(caption, body, cause));
 }
 
 void Console::notice(const std::string& caption, const std::string& body) {
@@ -97,12 +98,12 @@ Answer TerminalContext::ask(const Message& m) {
     poll_interrupt();
     const std::uint32_t buttons = m.type & 0xF;
     if (buttons == mb::kYesNo || buttons == mb::kYesNoCancel) {
-        return reply(m.caption, m.text, false) == Reply::no ? Answer::no : Answer::yes;
+        return reply(m.caption, m.text, m.cause, false) == Reply::no ? Answer::no : Answer::yes;
     }
     if ((m.type & 0xF0) == mb::kIconInformation) {
         console_.notice(m.caption, m.text);
     } else {
-        console_.message(m.caption, m.text);
+        console_.message(m.caption, m.text, m.cause);
         ++warnings_;
     }
     return Answer::ok;
@@ -110,7 +111,7 @@ Answer TerminalContext::ask(const Message& m) {
 
 YesToAll TerminalContext::ask_yes_to_all(const std::string& text, const std::string& caption) {
     poll_interrupt();
-    switch (reply(caption, text, true)) {
+    switch (reply(caption, text, std::string(), true)) {
         case Reply::yes: return YesToAll::yes;
         case Reply::yes_to_all: return YesToAll::yes_to_all;
         case Reply::no: break;
@@ -119,19 +120,25 @@ YesToAll TerminalContext::ask_yes_to_all(const std::string& text, const std::str
 }
 
 TerminalContext::Reply TerminalContext::reply(const std::string& caption, const std::string& body,
-                                              bool yes_to_all) {
+                                              const std::string& cause, bool yes_to_all) {
     // Once Ctrl-C has been pressed every question is answered No, which is also the default.
     if (stop_requested()) return Reply::no;
 
     if (interactive_) {
-        console_.prompt(text::question(caption, body, yes_to_all));
-        std::optional<std::string> line = terminal::read_line(true);
-        if (!line) console_.prompt("\n");
-        if (poll_interrupt() || !line) return Reply::no;
-        const std::string a = lower(*line);
-        if (a == "y" || a == "yes") return Reply::yes;
-        if (yes_to_all && (a == "a" || a == "all" || a == "yes to all")) return Reply::yes_to_all;
-        return Reply::no;
+        console_.prompt(text::question(caption, body, cause, yes_to_all));
+        // An answer that is none of the choices is asked for again; an empty one is the default.
+        for (;;) {
+            std::optional<std::string> line = terminal::read_line(true);
+            if (!line) console_.prompt("\n");
+            if (poll_interrupt() || !line) return Reply::no;
+            const std::string a = lower(*line);
+            if (a == "y" || a == "yes") return Reply::yes;
+            if (yes_to_all && (a == "a" || a == "all" || a == "yes to all")) {
+                return Reply::yes_to_all;
+            }
+            if (a.empty() || a == "n" || a == "no") return Reply::no;
+            console_.prompt(text::choices(yes_to_all));
+        }
     }
 
     Reply r = Reply::no;
@@ -149,7 +156,7 @@ TerminalContext::Reply TerminalContext::reply(const std::string& caption, const 
     }
     if (!console_.quiet()) {
         const char choice = r == Reply::yes ? 'y' : r == Reply::yes_to_all ? 'a' : 'n';
-        console_.prompt(text::question(caption, body, yes_to_all) + text::answered(choice));
+        console_.prompt(text::question(caption, body, cause, yes_to_all) + text::answered(choice));
     }
     return r;
 }

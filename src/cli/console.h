@@ -22,8 +22,9 @@ public:
     // A status line is drawn only on a terminal, and not with --quiet.
     bool shows_status() const { return status_; }
 
-    // A warning or an error: always shown.
-    void message(const std::string& caption, const std::string& body);
+    // A warning or an error: always shown, with its cause (when known) on a line of its own.
+    void message(const std::string& caption, const std::string& body,
+                 const std::string& cause = std::string());
     // A notice: not shown with --quiet.
     void notice(const std::string& caption, const std::string& body);
     // Text written as it is to standard error (prompts, answers), after the status line is gone.
@@ -67,7 +68,8 @@ protected:
 
 private:
     enum class Reply { yes, yes_to_all, no };
-    Reply reply(const std::string& caption, const std::string& text, bool yes_to_all);
+    Reply reply(const std::string& caption, const std::string& text, const std::string& cause,
+                bool yes_to_all);
     void draw(bool force);
 
     Console& console_;

@@ -16,6 +16,21 @@ Command command_of(const std::string& name) {
     return Command::none;
 }
 
+// Options before the command are taken as if they stood after it ("vx --quiet crypt ..."): the
+// command moves to the front. An option that takes a value keeps it.
+std::vector<std::string> command_first(const std::vector<std::string>& args) {
+    std::size_t i = 0;
+    while (i < args.size() && is_option(args[i]) && args[i] != "--") {
+        if (args[i] == "--help" || args[i] == "-h" || args[i] == "--version") return args;
+        i += (args[i] == "--key-file" || args[i] == "-o") ? 2 : 1;
+    }
+    if (i == 0 || i >= args.size() || is_option(args[i])) return args;
+    std::vector<std::string> moved{args[i]};
+    moved.insert(moved.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
+    moved.insert(moved.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    return moved;
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -146,6 +161,9 @@ private:
 
 }  // namespace
 
-Parsed parse(const std::vector<std::string>& args) { return Parser(args).run(); }
+Parsed parse(const std::vector<std::string>& args) {
+    const std::vector<std::string> ordered = command_first(args);
+    return Parser(ordered).run();
+}
 
 }  // namespace vx::cli

@@ -32,8 +32,8 @@ struct Parsed {
     std::string error;  // a usage problem; empty when the command line is sound
 };
 
-// 'args' without the program itself. Options may stand anywhere before "--"; everything after
-// it is a path.
+// 'args' without the program itself. Options may stand anywhere before "--", before the command
+// too; everything after it is a path.
 Parsed parse(const std::vector<std::string>& args);
 
 }  // namespace vx::cli

@@ -13,8 +13,10 @@
 // - No colours and no escape sequences: the status line is redrawn with a carriage return and
 //   spaces, which every terminal and console understands. Control characters in names are shown
 //   as "?".
-// - Sizes in reports are bytes; the status line gives speeds in MiB/s (1,048,576 bytes), like
-//   the runs' own "(10.00 of 25.00 MB)".
+// - Sizes in reports are bytes; the status line gives speeds in MB/s of 1,048,576 bytes, the MB
+//   of the runs' own "(10.00 of 25.00 MB)".
+// - Where the cause of a failure is known (the system's reason, or what was found), it follows
+//   the product's message on a line of its own: "Cause: No space left on device."
 #include "output.h"
 
 #include <cstdarg>
@@ -90,10 +92,12 @@ std::string usage() {
            "\n"
            "The key:\n"
            "  Eight digits, never an argument (other users can read a program's arguments).\n"
-           "  It is read from the first line of --key-file FILE, else from the environment\n"
-           "  variable VX_KEY, else it is asked on the terminal without being shown.\n"
+           "  It is read from the first line of --key-file FILE (blanks after it and a\n"
+           "  byte-order mark before it do not count), else from the environment variable\n"
+           "  VX_KEY, else it is asked on the terminal without being shown: twice to crypt,\n"
+           "  and again after a key that is not 8 digits.\n"
            "\n"
-           "Options of every command:\n"
+           "Options of every command (before or after the command):\n"
            "  --key-file FILE  read the key from the first line of FILE\n"
            "  --quiet          show nothing but warnings and errors\n"
            "\n"
@@ -101,8 +105,17 @@ std::string usage() {
            "  for unattended use. Without one, questions are asked on the terminal; with no\n"
            "  terminal, every question is answered No.\n"
            "\n"
+           "Refused before anything is written, every problem named in one message:\n"
+           "  - an item that cannot be found or listed, and anything that is not a file or a\n"
+           "    folder (a named pipe, a socket, a device): only files and folders are crypted;\n"
+           "  - a name that a container cannot store (one with ':' or '\\', say);\n"
+           "  - more than a container holds uncompressed (4 GiB of data);\n"
+           "  - a target that is one of the sources, or that lies in a folder --delete-sources\n"
+           "    or --email takes away.\n"
+           "  An item given twice, or inside another selected folder, is crypted once.\n"
+           "\n"
            "Exit status: 0 done, 1 the run failed, 2 bad usage, 3 declined (nothing done),\n"
-           "  130 stopped by Ctrl-C.\n";
+           "  130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.\n";
 }
 
 std::string crypt_help() {
@@ -110,16 +123,18 @@ std::string crypt_help() {
            "                PATH...\n"
            "\n"
            "Crypts every PATH into one container; a folder with everything below it. All\n"
-           "PATHs must lie in one folder.\n"
+           "PATHs must lie in one folder, and be files or folders under names a container\n"
+           "can store, 4 GiB at most uncompressed: otherwise every problem is named and\n"
+           "nothing is written. A PATH given twice, or inside another, is crypted once.\n"
            "\n"
            "  -o TARGET         the container to write; by default the PATH's name with the\n"
            "                    extension .vx for one PATH, CryptedFiles.vx beside them for\n"
            "                    several\n"
            "  --zip             compress every block with 7-Zip before it is crypted\n"
            "  --delete-sources  afterwards, check the container and move the PATHs to the\n"
-           "                    trash\n"
-           "  --email           afterwards, hand the container to the mail client, then\n"
-           "                    remove it\n"
+           "                    trash (where there is none, they stay, and vx says so)\n"
+           "  --email           afterwards, hand the container to the mail client (on\n"
+           "                    Linux the mail client reads it later: it stays)\n"
            "  --yes, --yes-to-all, --no\n"
            "                    the answer to every question (such as replacing TARGET)\n"
            "  --key-file FILE   read the key from the first line of FILE (else VX_KEY, else\n"
@@ -184,13 +199,26 @@ std::string key_prompt(bool crypting) {
     return crypting ? "Enter 8-digit crypting key: " : "Enter 8-digit decrypting key: ";
 }
 
-std::string message(const std::string& caption, const std::string& body) {
-    return printable(caption + ": " + body) + "\n";
+namespace {
+
+std::string cause_line(const std::string& cause) {
+    if (cause.empty()) return std::string();
+    const char last = cause.back();
+    return "\nCause: " + printable(cause) + (last == '.' || last == '!' ? "" : ".");
 }
 
-std::string question(const std::string& caption, const std::string& body, bool yes_to_all) {
-    return printable(caption + ": " + body) + (yes_to_all ? " [y/a/N] " : " [y/N] ");
+}  // namespace
+
+std::string message(const std::string& caption, const std::string& body, const std::string& cause) {
+    return printable(caption + ": " + body) + cause_line(cause) + "\n";
 }
+
+std::string question(const std::string& caption, const std::string& body, const std::string& cause,
+                     bool yes_to_all) {
+    return printable(caption + ": " + body) + cause_line(cause) + " " + choices(yes_to_all);
+}
+
+std::string choices(bool yes_to_all) { return yes_to_all ? "[y/a/N] " : "[y/N] "; }
 
 std::string answered(char choice) { return std::string(1, choice) + "\n"; }
 
@@ -200,9 +228,25 @@ std::string key_file_unreadable(const std::string& file) {
     return "Key file '" + file + "' cannot be read!\r\n\r\nPlease, check if file exists and "
            "accessible.";
 }
-std::string selection_incomplete() {
-    return "Nothing crypted!\r\n\r\nNot every selected file could be found or listed. Please, "
-           "select files again.";
+std::string key_again_prompt() { return "Enter it again: "; }
+std::string keys_differ() {
+    return "The two keys differ!\r\n\r\nPlease, enter the same 8-digit key twice.";
+}
+std::string key_from_file(const std::string& file) {
+    return "the key was read from the key file '" + file + "'";
+}
+std::string key_from_environment() {
+    return "the key was taken from the environment variable VX_KEY";
+}
+std::string key_from_nowhere() {
+    return "no key was given (no --key-file, no VX_KEY, and no terminal to ask on)";
+}
+std::string sources_in_trash(std::size_t items) {
+    return plural(items, "selected item is", "selected items are") +
+           " in the trash now, where they can be restored from.";
+}
+std::string container_in_trash(const std::string& container) {
+    return "Crypted file '" + container + "' is in the trash now, where it can be restored from.";
 }
 std::string target_is_folder(const std::string& target) {
     return "Crypted file '" + target + "' cannot be saved!\r\n\r\nA folder of that name "
@@ -284,7 +328,7 @@ std::string speed(double bytes_per_second, double seconds_left) {
     std::string time = left >= 3600 ? format("%ld:%02ld:%02ld", left / 3600, left / 60 % 60,
                                              left % 60)
                                     : format("%ld:%02ld", left / 60, left % 60);
-    return format("%.1f MiB/s, ", bytes_per_second / 1048576.0) + time + " left";
+    return format("%.1f MB/s, ", bytes_per_second / 1048576.0) + time + " left";
 }
 
 std::string status_line(int percent, const std::string& speed_text, const std::string& status,

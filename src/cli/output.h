@@ -31,18 +31,32 @@ std::string one_container();
 // --- the key and the questions --------------------------------------------------------------
 
 std::string key_prompt(bool crypting);  // "Enter 8-digit crypting key: "
-// A message with its caption in front and every "\r\n" shown as a line break, ending in one.
-std::string message(const std::string& caption, const std::string& text);
-// A question, the choices after it: "[y/N] " or, with 'yes_to_all', "[y/a/N] ".
-std::string question(const std::string& caption, const std::string& text, bool yes_to_all);
+std::string key_again_prompt();         // "Enter it again: "
+std::string keys_differ();
+// Where a key that is refused came from, for the cause line.
+std::string key_from_file(const std::string& file);
+std::string key_from_environment();
+std::string key_from_nowhere();
+// A message with its caption in front and every "\r\n" shown as a line break, ending in one;
+// its cause, when there is one, on a line of its own after it.
+std::string message(const std::string& caption, const std::string& text,
+                    const std::string& cause = std::string());
+// A question, its cause as a message's, the choices after it: "[y/N] " or, with 'yes_to_all',
+// "[y/a/N] ".
+std::string question(const std::string& caption, const std::string& text,
+                     const std::string& cause, bool yes_to_all);
+// The choices again, after an answer that was none of them.
+std::string choices(bool yes_to_all);
 // What an unattended answer shows after the question: "y", "a" or "n", and the line end.
 std::string answered(char choice);
 
 // --- vx's own messages (shown with the caption "Warning" unless said otherwise) -------------
 
 std::string key_file_unreadable(const std::string& file);
-std::string selection_incomplete();
 std::string target_is_folder(const std::string& target);
+// Caption "Attention": where deleted items went.
+std::string sources_in_trash(std::size_t items);
+std::string container_in_trash(const std::string& container);
 // Caption "Attention". 'signal' is the one that stopped the program (2, SIGINT, for Ctrl-C).
 std::string stopped(int signal);
 

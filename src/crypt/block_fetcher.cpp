@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/error.h"
+
 namespace vx {
 
 BlockFetcher::~BlockFetcher() {
@@ -21,8 +23,10 @@ void BlockFetcher::loop() {
         const std::size_t index = index_;
         lock.unlock();
         Restore r = reader_.restore(index, buffer_);
+        const std::string cause = r == Restore::ok ? std::string() : error::last();
         lock.lock();
         result_ = r;
+        cause_ = cause;
         busy_ = false;
         changed_.notify_all();
     }
@@ -60,6 +64,8 @@ BlockFetcher::Restore BlockFetcher::take(std::size_t index, Buffer& payload,
         pending_ = false;
         if (fetched) {
             payload.swap(buffer_);  // the caller's old buffer serves the next fetch
+            // Why it failed was noted on the fetcher's thread: the caller asks on its own.
+            if (result_ != Restore::ok) error::note(cause_);
             return result_;
         }
     }

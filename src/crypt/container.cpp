@@ -3,7 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "crypt/messages.h"
 #include "crypt/wipe.h"
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 
@@ -259,8 +261,20 @@ bool fits_format(std::uint64_t data_length, std::uint64_t info_row_length) {
 
 bool ContainerReader::read_at(std::uint64_t offset, Buffer& buffer) const {
     std::size_t got = 0;
-    return file_.read_at(offset, buffer.data(), buffer.size(), got) && got == buffer.size();
+    if (!file_.read_at(offset, buffer.data(), buffer.size(), got)) return false;
+    if (got == buffer.size()) return true;
+    error::note(msg::kCutOff);
+    return false;
 }
+
+namespace {
+
+ContainerReader::Open cut_off() {
+    error::note(msg::kCutOff);
+    return ContainerReader::Open::unreadable;
+}
+
+}  // namespace
 
 void ContainerReader::close() { file_.close(); }
 
@@ -295,7 +309,8 @@ ContainerReader::Open ContainerReader::open(const std::string& path) {
     // Second service row: C, T and the info text's check value. The rows lie below 4 GiB.
     const std::uint64_t row2_at = kDataStart + data_length_;
     Buffer row2(kSecondRowLength);
-    if (row2_at + kSecondRowLength > size_ || !read_at(row2_at, row2)) return Open::unreadable;
+    if (row2_at + kSecondRowLength > size_) return cut_off();
+    if (!read_at(row2_at, row2)) return Open::unreadable;
     std::string text2(row2.begin(), row2.end());
     std::string c_text = trim_spaces(text2.substr(0, 10));
     std::string t_text = trim_spaces(text2.substr(10, 10));
@@ -309,7 +324,7 @@ ContainerReader::Open ContainerReader::open(const std::string& path) {
 
     // The info row: never more than the file holds.
     const std::uint64_t info_at = row2_at + kSecondRowLength;
-    if (*c < 0 || info_at + static_cast<std::uint64_t>(*c) > size_) return Open::unreadable;
+    if (*c < 0 || info_at + static_cast<std::uint64_t>(*c) > size_) return cut_off();
     info_row_end_ = info_at + static_cast<std::uint64_t>(*c);
     Buffer info(static_cast<std::size_t>(*c));
     if (!read_at(info_at, info)) return Open::unreadable;

@@ -9,6 +9,7 @@
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
 #include "crypt/temporary.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -60,8 +61,9 @@ private:
         return false;
     }
     bool not_saved() {
-        fs::remove_file(temp_);
-        ctx_.warn(msg::not_saved(target_), msg::kWarning, Owner::main_window);
+        const std::string cause = error::last();  // before the removal notes its own
+        if (!temp_.empty()) fs::remove_file(temp_);
+        ctx_.warn_because(msg::not_saved(target_), cause, Owner::main_window);
         return false;
     }
     bool critical() {
@@ -107,6 +109,15 @@ CryptingRun::Result CryptingRun::write_container() {
     if (auto conflict = target_conflict(list_, target_, job_.delete_sources || job_.email)) {
         ctx_.warn(*conflict);
         return Result::failed;
+    }
+    // What the format cannot hold is refused before anything is written. Compressed, the sizes
+    // are not known before the blocks are: the writer's own check stays for that.
+    if (!job_.zipping) {
+        const std::uint64_t needed = data_needed(list_);
+        if (!fits_format(needed, 0)) {
+            ctx_.warn(msg::too_large(needed, kLargestDataArea));
+            return Result::failed;
+        }
     }
     if (fs::exists(target_)) {
         if (!ctx_.ask_yes(msg::target_exists(target_), msg::kAttention)) return Result::declined;
@@ -175,7 +186,7 @@ CryptingRun::Result CryptingRun::write_container() {
 bool CryptingRun::add_item(std::size_t i, const std::string& p) {
     auto attrs = fs::attributes(p);
     if (!attrs) {
-        ctx_.warn(msg::path_not_found(p));
+        ctx_.warn_because(msg::path_not_found(p), error::last());
         return false;
     }
     auto stored = to_stored_path(relative_path(p, base_));
@@ -190,7 +201,7 @@ bool CryptingRun::add_item(std::size_t i, const std::string& p) {
     }
     auto size = file_size(p);
     if (!size) {
-        ctx_.warn(msg::size_unknown(p));
+        ctx_.warn_because(msg::size_unknown(p), error::last());
         return false;
     }
     info_.next_number();
@@ -198,12 +209,20 @@ bool CryptingRun::add_item(std::size_t i, const std::string& p) {
         info_.add_empty_file(*stored);
         return true;
     }
-    if (*size <= kBlockSize) return add_block(i, p, *stored, 0, *size, false);
-    for (std::uint64_t start = 0; start < *size; start += kBlockSize) {
-        if (ctx_.stop_requested()) return false;
-        std::uint64_t end = std::min<std::uint64_t>(start + kBlockSize, *size);
-        ctx_.report_text(crypting_status(i, list_.size(), p) + megabytes(end, *size));
-        if (!add_block(i, p, *stored, start, end, true)) return false;
+    if (*size <= kBlockSize) {
+        if (!add_block(i, p, *stored, 0, *size, false)) return false;
+    } else {
+        for (std::uint64_t start = 0; start < *size; start += kBlockSize) {
+            if (ctx_.stop_requested()) return false;
+            std::uint64_t end = std::min<std::uint64_t>(start + kBlockSize, *size);
+            ctx_.report_text(crypting_status(i, list_.size(), p) + megabytes(end, *size));
+            if (!add_block(i, p, *stored, start, end, true)) return false;
+        }
+    }
+    // A file that grew meanwhile would be stored cut off: that is no copy of it.
+    if (file_size(p) != size) {
+        ctx_.warn(msg::changed_while_crypted(p));
+        return false;
     }
     return true;
 }
@@ -229,7 +248,7 @@ bool CryptingRun::prepare_block(const std::string& p, std::uint64_t start, std::
                                 std::int32_t& check, std::uint32_t& payload_length) {
     plain_.resize(static_cast<std::size_t>(end - start));
     if (!read_part(p, plain_, start)) {
-        ctx_.warn(msg::part_not_read(p));
+        ctx_.warn_because(msg::part_not_read(p), error::last());
         return false;
     }
     check = padded_check_value(*owner_.engine, plain_);
@@ -265,7 +284,7 @@ CryptingRun::Result CryptingRun::take_target_name() {
         return Result::failed;
     }
     while (!fs::rename(temp_, target_, true)) {
-        if (!ctx_.ask_yes(msg::old_target_not_deleted(target_), msg::kAttention)) {
+        if (!ctx_.ask_yes(msg::old_target_not_deleted(target_), msg::kAttention, error::last())) {
             return Result::declined;
         }
     }
@@ -309,8 +328,13 @@ void CryptingRun::delete_sources() {
                          p);
         ctx_.report_position(percent(i - 1, n));
         if (!fs::exists(p)) continue;  // below a folder that went before
-        while (!owner_.services->move_to_trash(p)) {
-            if (!ctx_.ask_yes(msg::source_not_deleted(p), msg::kAttention)) break;
+        fs::Trashed t;
+        while ((t = owner_.services->move_to_trash(p)) == fs::Trashed::failed) {
+            if (!ctx_.ask_yes(msg::source_not_deleted(p), msg::kAttention, error::last())) break;
+        }
+        if (t == fs::Trashed::no_trash) {  // no use asking again, nor for the others
+            ctx_.warn(msg::no_trash(p));
+            break;
         }
     }
     ctx_.report_text("Crypting and deleting completed");

@@ -10,6 +10,7 @@
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
 #include "crypt/temporary.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -20,6 +21,15 @@ CDirectory::CDirectory(const std::string& folder) : path_(path::add_trailing_sep
 
 bool CArrayOpers::contains(const std::string& number) const {
     return std::find(items_.begin(), items_.end(), number) != items_.end();
+}
+
+std::optional<std::string> decrypt_summary(const DecryptReport& report, const std::string& td) {
+    constexpr std::size_t kNamed = 10;
+    if (!report.entries_walked || report.not_restored.empty()) return std::nullopt;
+    const std::size_t named = std::min(report.not_restored.size(), kNamed);
+    const std::vector<std::string> first(report.not_restored.begin(),
+                                         report.not_restored.begin() + named);
+    return msg::decrypted_partly(td, report.restored, first, report.not_restored.size() - named);
 }
 
 std::string open_failure(ContainerReader::Open outcome, const std::string& cp) {
@@ -87,13 +97,17 @@ private:
                     Step& step);
     void publish();
     void discard();
-    Step damaged(const Entry& e, const std::string& question);
+    Step damaged(const Entry& e, const std::string& question,
+                 const std::string& cause = std::string());
     void refuse(const Entry& e, const std::string& target);
+    // Notes a file that is not restored, once.
+    void not_restored(const FileKey& key);
+    void not_restored(const Entry& e) { not_restored(key_of(e)); }
     void fetch_after(std::size_t index);
     void finish();
 
-    void fail(const std::string& message) {
-        ctx_.warn(message);
+    void fail(const std::string& message, const std::string& cause = std::string()) {
+        ctx_.warn_because(message, cause);
         failed_ = 1;
     }
 
@@ -110,10 +124,12 @@ private:
     std::set<FileKey> claimed_;          // files this run has put in place
     std::optional<Current> current_;     // the file being written
     std::set<std::string> swept_;        // folders already cleared of stale temporary files
+    std::set<FileKey> not_restored_;     // files noted in the report as not restored
     Buffer payload_;
 };
 
 void DecryptingRun::run() {
+    owner_.decrypt_report = DecryptReport();
     ctx_.report_text(msg::kPreparing);
     ctx_.report_position(0);
     remove_stale_work_folders(default_archiver_setup());
@@ -124,17 +140,18 @@ void DecryptingRun::run() {
 bool DecryptingRun::open_container() {
     const ContainerReader::Open r = reader_.open(cp_);
     if (r != ContainerReader::Open::ok) {
-        fail(open_failure(r, cp_));
+        fail(open_failure(r, cp_), r == ContainerReader::Open::unreadable ? error::last() : "");
         return false;
     }
     if (!fs::exists(td_) && !fs::create_directory(td_)) {
-        fail(msg::m8_target_folder(cp_, td_));
+        fail(msg::m8_target_folder(cp_, td_), error::last());
         return false;
     }
     return true;
 }
 
 void DecryptingRun::entries() {
+    owner_.decrypt_report.entries_walked = true;
     const std::size_t n = reader_.entries().size();
     for (std::size_t e = 0; e < n; ++e) {
         if (ctx_.stop_requested() || entry(e) == Step::stop) {
@@ -158,10 +175,12 @@ DecryptingRun::Step DecryptingRun::entry(std::size_t index) {
 
     // An entry whose name leaves the target folder, or whose lengths do not fit, is damage:
     // nothing is written for it, nothing by its name is touched.
-    if (!reader_.is_sound(index)) return damaged(e, msg::m15_check(rp, cp_));
+    if (!reader_.is_sound(index)) return damaged(e, msg::m15_check(rp, cp_), msg::kDoesNotFit);
 
     if (e.folder) {
-        if (!fs::exists(target) && !fs::create_directory(target)) fail(msg::m9_folder(target));
+        if (!fs::exists(target) && !fs::create_directory(target)) {
+            fail(msg::m9_folder(target), error::last());
+        }
         return Step::next;
     }
     return file(index, rp, target);
@@ -181,9 +200,10 @@ DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp
         fetch_after(index);
         switch (got) {
             case Restore::ok: break;
-            case Restore::unsound:
+            case Restore::unsound: return damaged(e, msg::m15_check(rp, cp_), msg::kDoesNotFit);
             case Restore::check_failed: return damaged(e, msg::m15_check(rp, cp_));
-            case Restore::unreadable: return damaged(e, msg::m13_block_unreadable(rp, cp_));
+            case Restore::unreadable:
+                return damaged(e, msg::m13_block_unreadable(rp, cp_), error::last());
             case Restore::unzip_failed: return damaged(e, msg::m14_unzip(rp, cp_));
             case Restore::engine_error:
                 fail(CipherEngine::error_message());
@@ -191,9 +211,11 @@ DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp
             case Restore::stopped: return Step::stop;
         }
         if (!write_buffer(current_->temporary, payload_, false, MoveMethod::end, 0)) {
+            const std::string cause = error::last();
             discard();
             failed_list_.append(e.number);
-            fail(msg::m16_not_saved(target));
+            not_restored(e);
+            fail(msg::m16_not_saved(target), cause);
             return Step::next;
         }
     }
@@ -214,7 +236,8 @@ bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
         if (e.part) {
             fs::remove_file(target);
             claimed_.erase(key_of(e));
-            step = damaged(e, msg::m15_check(rp, cp_));
+            --owner_.decrypt_report.restored;
+            step = damaged(e, msg::m15_check(rp, cp_), msg::kDoesNotFit);
             return false;
         }
         replace = true;
@@ -222,6 +245,7 @@ bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
         const auto id = fs::identity(target);
         if (id && id == reader_.identity()) {
             refused_.append(e.number);
+            not_restored(e);
             fail(msg::over_container(target));
             return false;
         }
@@ -246,7 +270,8 @@ bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
     auto temporary = create_temporary(folder);
     if (!temporary) {
         failed_list_.append(e.number);
-        fail(msg::m16_not_saved(target));
+        not_restored(e);
+        fail(msg::m16_not_saved(target), error::last());
         return false;
     }
     current_ = Current{key_of(e), target, *temporary, replace};
@@ -258,35 +283,38 @@ void DecryptingRun::publish() {
     const Current c = *current_;
     current_.reset();
     owner_.temporary.clear();
+    auto not_saved = [&] {
+        const std::string cause = error::last();
+        fs::remove_file(c.temporary);
+        failed_list_.append(c.key.first);
+        not_restored(c.key);
+        fail(msg::m16_not_saved(c.target), cause);
+    };
     // What replaces an old file, or outlives the container, is on the disk before it takes the
     // name.
     if (c.replace || job_.delete_container) {
         File f;
         if (!f.open(c.temporary, File::Access::write_exclusive, File::Disposition::open_existing) ||
             !f.sync()) {
-            fs::remove_file(c.temporary);
-            failed_list_.append(c.key.first);
-            fail(msg::m16_not_saved(c.target));
-            return;
+            return not_saved();
         }
     }
     if (c.replace) {
         while (!fs::rename(c.temporary, c.target, true)) {
-            if (!ctx_.ask_yes(msg::m11_old_not_deleted(c.target), msg::kAttention)) {
+            if (!ctx_.ask_yes(msg::m11_old_not_deleted(c.target), msg::kAttention, error::last())) {
                 fs::remove_file(c.temporary);
                 refused_.append(c.key.first);
+                not_restored(c.key);
                 fail(msg::m12_refused(c.target));
                 return;
             }
         }
     } else if (!fs::rename(c.temporary, c.target, false)) {
         // The name was taken meanwhile, or the folder refuses it: nothing is overwritten.
-        fs::remove_file(c.temporary);
-        failed_list_.append(c.key.first);
-        fail(msg::m16_not_saved(c.target));
-        return;
+        return not_saved();
     }
     claimed_.insert(c.key);
+    ++owner_.decrypt_report.restored;
 }
 
 void DecryptingRun::discard() {
@@ -296,16 +324,24 @@ void DecryptingRun::discard() {
     owner_.temporary.clear();
 }
 
-DecryptingRun::Step DecryptingRun::damaged(const Entry& e, const std::string& question) {
+DecryptingRun::Step DecryptingRun::damaged(const Entry& e, const std::string& question,
+                                           const std::string& cause) {
     discard();
     failed_list_.append(e.number);
+    not_restored(e);
     failed_ = 1;
-    return ctx_.ask_yes(question, msg::kWarning) ? Step::next : Step::stop;
+    return ctx_.ask_yes(question, msg::kWarning, cause) ? Step::next : Step::stop;
 }
 
 void DecryptingRun::refuse(const Entry& e, const std::string& target) {
     refused_.append(e.number);
+    not_restored(e);
     fail(msg::m12_refused(target));
+}
+
+void DecryptingRun::not_restored(const FileKey& key) {
+    if (key.second.empty() || !not_restored_.insert(key).second) return;
+    owner_.decrypt_report.not_restored.push_back(from_stored_path(key.second));
 }
 
 // Starts fetching the next entry after 'index' that has a block to restore.
@@ -328,9 +364,14 @@ void DecryptingRun::finish() {
         ctx_.report_position(100);
         // Only the container that was decrypted: not a file put in its place meanwhile.
         if (fs::exists(cp_) && (!container || fs::identity(cp_) == container)) {
-            while (!owner_.services->move_to_trash(cp_)) {
-                if (!ctx_.ask_yes(msg::m17_container_not_deleted(cp_), msg::kAttention)) break;
+            fs::Trashed t;
+            while ((t = owner_.services->move_to_trash(cp_)) == fs::Trashed::failed) {
+                if (!ctx_.ask_yes(msg::m17_container_not_deleted(cp_), msg::kAttention,
+                                  error::last())) {
+                    break;
+                }
             }
+            if (t == fs::Trashed::no_trash) ctx_.warn(msg::no_trash(cp_));
         }
     }
     // Shown last in every case, also after a stop.

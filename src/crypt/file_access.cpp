@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "crypt/messages.h"
+#include "platform/error.h"
 #include "platform/file.h"
 
 namespace vx {
@@ -14,7 +16,10 @@ File::Origin origin_of(MoveMethod m) {
 
 bool read_exactly(File& f, Buffer& buffer) {
     std::size_t got = 0;
-    return f.read(buffer.data(), buffer.size(), got) && got == buffer.size();
+    if (!f.read(buffer.data(), buffer.size(), got)) return false;
+    if (got == buffer.size()) return true;
+    error::note(msg::kCutOff);
+    return false;
 }
 
 }  // namespace

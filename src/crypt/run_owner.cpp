@@ -5,7 +5,7 @@
 
 namespace vx {
 
-bool Services::move_to_trash(const std::string& path) { return fs::move_to_trash(path); }
+fs::Trashed Services::move_to_trash(const std::string& path) { return fs::move_to_trash(path); }
 
 Services::Mail Services::send_mail(const std::string& file, const std::string& subject,
                                    std::uintptr_t parent) {

@@ -57,7 +57,8 @@ std::vector<std::string> read_block(const std::string& name, WorkerContext& cont
     return split_lines(to_utf8(units));
 }
 
-ListResult read_list(const std::string& first_block, FileList& list, WorkerContext& context) {
+ListResult read_list(const std::string& first_block, FileList& list, WorkerContext& context,
+                     Problems& problems) {
     auto unexpected_end = [&](const std::string& name) {
         list.clear();
         warn(context, msg::unexpected_end(name), msg::kError);
@@ -73,12 +74,11 @@ ListResult read_list(const std::string& first_block, FileList& list, WorkerConte
 
     // Blocks get fresh names; one named again would lead round in a circle for ever.
     std::set<std::string> read{first_block};
-    std::size_t count = 0;
+    std::vector<std::string> paths;
     std::size_t i = 0;
     while (i < lines.size()) {
         if (!is_chain_line(lines[i])) {
-            add_path(list, context, lines[i], true);
-            ++count;
+            paths.push_back(lines[i]);
             ++i;
             continue;
         }
@@ -88,6 +88,8 @@ ListResult read_list(const std::string& first_block, FileList& list, WorkerConte
         i = 0;
     }
 
+    select_paths(list, context, paths, problems);
+    const std::size_t count = paths.size();
     result.ok = true;
     result.entry_count = count;
     result.several_entries = count > 1;

@@ -1,5 +1,7 @@
 #include "platform/fault.h"
 
+#include "platform/error.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -70,6 +72,7 @@ bool fails(Op op) {
     std::size_t n = ++s.counts[index_of(op)];
     if (s.plan.op == op && n == s.plan.nth) {
         s.struck = true;
+        error::note("Input/output error");
         return true;
     }
     return false;

@@ -340,16 +340,30 @@ void MSystem::toggle_key() {
 
 // --- The target ---------------------------------------------------------------------------------
 
+namespace {
+
+// The folder browser opens at the folder its data names.
+int CALLBACK browse_from(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
 void MSystem::choose_target() {
     const std::string source = text(IDC_TB_FILE);
     if (window::chooses_folder(source)) {
         std::wstring title = win32::widen(window::kSelectDirectory);
         wchar_t name[MAX_PATH] = {};
+        // It opens at the proposed folder (or the nearest one above it that exists).
+        const std::wstring start = win32::widen(window::browse_start(text(IDC_TB_RESULT)));
         BROWSEINFOW bi{};
         bi.hwndOwner = hwnd_;
         bi.pszDisplayName = name;
         bi.lpszTitle = title.c_str();
         bi.ulFlags = BIF_RETURNONLYFSDIRS;
+        bi.lpfn = browse_from;
+        bi.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
         PIDLIST_ABSOLUTE picked = SHBrowseForFolderW(&bi);
         if (!picked) return;
         std::wstring folder(32768, L'\0');
@@ -437,7 +451,7 @@ void MSystem::decrypt(window::Command command, const std::string& source, const 
     end.failed = state_.decrypting_failed != 0;
     end.close_after_run = state_.close_after_run != 0;
     remove_leftover();
-    finish(window::after_decrypting(end, target));
+    finish(window::after_decrypting(end, target, state_.decrypt_report));
 }
 
 void MSystem::remove_leftover() {

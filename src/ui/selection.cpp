@@ -99,7 +99,7 @@ void MSystem::select_paths(window::RequestKind kind, const std::vector<std::stri
     job.window = &state_;
     job.kind = kind;
     job.paths = &paths;
-    if (run_selection(job)) set_mode(window::mode_for_paths(paths));
+    if (run_selection(job, true)) set_mode(window::mode_for_paths(job.items));
 }
 
 bool MSystem::command_line_selection(const std::string& text, bool handoff, bool crypting,
@@ -111,12 +111,12 @@ bool MSystem::command_line_selection(const std::string& text, bool handoff, bool
     job.window = &state_;
     job.kind = handoff ? window::RequestKind::handoff_list : window::RequestKind::single_path;
     job.text = text;
-    if (!run_selection(job)) return false;
+    if (!run_selection(job, handoff && crypting)) return false;
     set_mode(window::mode_for_command_line(state_, handoff, text, crypting, variant));
     return true;
 }
 
-bool MSystem::run_selection(window::ProgressSelecting& job) {
+bool MSystem::run_selection(window::ProgressSelecting& job, bool may_crypt) {
     state_.file_list.clear();
     // The worker writes the list: it is gone before the list is looked at.
     const bool cancelled =
@@ -124,7 +124,10 @@ bool MSystem::run_selection(window::ProgressSelecting& job) {
             return window::selecting_worker(c, *static_cast<window::ProgressSelecting*>(j));
         });
     MainThreadBoxes boxes(hwnd_);
-    if (!window::selection_stands(state_, cancelled, boxes)) {
+    // Dropped or chosen paths are crypted unless they are one container.
+    const bool crypting = may_crypt && (job.kind == window::RequestKind::handoff_list ||
+                                        window::crypting_for(job.items));
+    if (!window::selection_stands(state_, job, cancelled, crypting, boxes)) {
         set_mode(window::empty_mode());
         return false;
     }

@@ -64,9 +64,14 @@ Aftermath after_crypting(const RunEnd& e, const std::string& target) {
     return a;
 }
 
-Aftermath after_decrypting(const RunEnd& e, const std::string& target) {
+Aftermath after_decrypting(const RunEnd& e, const std::string& target,
+                           const DecryptReport& report) {
     Aftermath a;
-    if (e.failed || e.cancelled) return a;
+    if (e.cancelled) return a;
+    if (e.failed) {
+        a.notice = decrypt_summary(report, CDirectory(target).path()).value_or("");
+        return a;
+    }
     if (e.close_after_run) {
         a.close_window = true;
     } else {

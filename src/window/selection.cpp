@@ -1,7 +1,9 @@
 #include "window/selection.h"
 
 #include "crypt/file_list.h"
+#include "crypt/messages.h"
 #include "handoff/reader.h"
+#include "platform/fs.h"
 #include "platform/path.h"
 
 namespace vx::window {
@@ -11,20 +13,20 @@ int selecting_worker(WorkerContext& context, ProgressSelecting& job) {
     switch (job.kind) {
         case RequestKind::dropped_files:
         case RequestKind::dialog_selection: {
-            static const std::vector<std::string> none;
-            const auto& paths = job.paths ? *job.paths : none;
-            for (const auto& p : paths) add_path(w.file_list, context, p, true);
+            job.items = distinct_items(job.paths ? *job.paths : std::vector<std::string>());
+            select_paths(w.file_list, context, job.items, job.problems);
             w.close_after_run = 0;
-            w.several_entries = paths.size() > 1 ? 1 : 0;
+            w.several_entries = job.items.size() > 1 ? 1 : 0;
             return 1;
         }
         case RequestKind::single_path:
-            add_path(w.file_list, context, job.text, true);
+            job.items = {job.text};
+            add_path(w.file_list, context, job.text, true, job.problems);
             w.several_entries = 0;
             w.close_after_run = 0;
             return 1;
         case RequestKind::handoff_list: {
-            handoff::ListResult r = handoff::read_list(job.text, w.file_list, context);
+            handoff::ListResult r = handoff::read_list(job.text, w.file_list, context, job.problems);
             w.first_entry = r.first_entry;
             w.entry_count = static_cast<std::uint32_t>(r.entry_count);
             w.several_entries = r.several_entries ? 1 : 0;
@@ -35,11 +37,24 @@ int selecting_worker(WorkerContext& context, ProgressSelecting& job) {
     return 1;
 }
 
-bool selection_stands(WindowState& state, bool cancelled, WorkerContext& boxes) {
-    if (cancelled || !same_folder_rule(state.file_list, boxes)) {
+bool selection_stands(WindowState& state, const ProgressSelecting& job, bool cancelled,
+                      bool crypting, WorkerContext& boxes) {
+    auto refused = [&] {
         state.file_list.clear();
         return false;
+    };
+    if (cancelled) return refused();
+    if (!state.file_list.empty() && !same_folder_rule(state.file_list, boxes)) return refused();
+    Problems problems = job.problems;
+    if (crypting) {
+        const Problems names = name_problems(state.file_list);
+        problems.insert(problems.end(), names.begin(), names.end());
     }
+    if (!problems.empty()) {
+        boxes.ask({problems_message(problems), msg::kWarning, mb::kWarning, Owner::main_window});
+        return refused();
+    }
+    if (state.file_list.empty()) return refused();
     return true;
 }
 
@@ -48,6 +63,16 @@ bool crypting_for(const std::vector<std::string>& paths) {
 }
 
 std::string open_dialog_folder(const std::string& file_text) { return path::folder(file_text); }
+
+std::string browse_start(const std::string& target) {
+    for (std::string f = path::remove_trailing_separator(target); !f.empty();) {
+        if (fs::is_directory(f)) return f;
+        const std::string up = path::remove_trailing_separator(path::folder(f));
+        if (up == f) break;
+        f = up;
+    }
+    return std::string();
+}
 
 ModeRequest empty_mode() { return ModeRequest(); }
 

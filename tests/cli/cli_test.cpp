@@ -8,9 +8,19 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "crypt/container.h"
 #include "crypt/messages.h"
 #include "crypt/window_rules.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -254,7 +264,8 @@ TEST(VxCrypt, ItemsFromTwoFoldersOrMissingItemsWriteNothing) {
 
     Outcome missing = vx({"crypt", "-o", at(dir, "out.vx"), at(dir, "x/a"), at(dir, "x/gone")});
     EXPECT_EQ(missing.code, 1) << missing.output;
-    EXPECT_THAT(missing.output, HasSubstr(shown("Warning", msg::path_not_found(at(dir, "x/gone")))));
+    EXPECT_THAT(missing.output, HasSubstr("Warning: Selected files cannot be crypted!"));
+    EXPECT_THAT(missing.output, HasSubstr("File '" + at(dir, "x/gone") + "' cannot be found"));
     EXPECT_FALSE(fs::exists(at(dir, "out.vx")));
     EXPECT_TRUE(test::temporaries(dir.path()).empty());
 }
@@ -439,6 +450,275 @@ TEST(VxListAndVerify, FailOnAContainerWhoseInfoRowIsDamaged) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_THAT(missing.output, HasSubstr(shown("Warning", msg::source_not_exists(at(dir, "none.vx")))));
 }
+
+// --- refusals, and what happened ------------------------------------------------------------------
+
+// Every problem of a selection in one message, and nothing written; nothing ever waits on a pipe.
+#ifndef _WIN32
+TEST(VxRefusals, EveryProblemOfASelectionIsNamedAtOnce) {
+    TempDir dir;
+    test::make_tree(dir.path(), {{"s/", ""}, {"s/a:b", "colon"}, {"s/c\\d", "backslash"},
+                                 {"s/fine", "fine"}});
+    const std::string pipe = at(dir, "s/pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Tree before = test::read_tree(at(dir, "s/.."));
+
+    Outcome r = vx({"crypt", "-o", at(dir, "out.vx"), at(dir, "s/fine"), at(dir, "s/gone"),
+                    at(dir, "s/a:b"), at(dir, "s/c\\d"), pipe});
+    EXPECT_EQ(r.code, 1) << r.output;
+    for (const std::string& line :
+         {"File '" + at(dir, "s/gone") + "' cannot be found (No such file or directory).",
+          msg::problem_special(pipe, "a named pipe"), msg::problem_unstorable(at(dir, "s/a:b")),
+          msg::problem_unstorable(at(dir, "s/c\\d"))}) {
+        EXPECT_THAT(r.output, HasSubstr(line));
+    }
+    EXPECT_EQ(words_of(r.output).front(), (Words{"Warning:", "Selected", "files", "cannot", "be",
+                                                 "crypted!"}))
+        << "one message";
+    EXPECT_FALSE(fs::exists(at(dir, "out.vx")));
+
+    // A pipe given as the container is refused as well, at once.
+    for (const char* command : {"list", "verify", "decrypt"}) {
+        Outcome c = vx({command, pipe});
+        EXPECT_EQ(c.code, 1) << command << "\n" << c.output;
+        EXPECT_THAT(c.output, HasSubstr("Cause: It is a named pipe, not a file."));
+    }
+}
+#endif
+
+// More than a container holds is refused before a byte is written, naming the limit.
+TEST(VxRefusals, MoreThanAContainerHoldsIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_TRUE(fs::create_directory(at(dir, "big")));
+    for (const char* name : {"big/one", "big/two"}) {  // sparse: nothing is really written
+        File f;
+        ASSERT_TRUE(f.open(at(dir, name), File::Access::write_exclusive,
+                           File::Disposition::create_always));
+        ASSERT_TRUE(f.seek((2200ll << 20) - 1, File::Origin::begin));
+        ASSERT_TRUE(f.write("x", 1));
+    }
+    Outcome r = vx({"crypt", at(dir, "big")});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(shown("Warning", msg::too_large(2 * (2200ull << 20),
+                                                                    kLargestDataArea))));
+    EXPECT_FALSE(fs::exists(at(dir, "big.vx")));
+    EXPECT_TRUE(test::temporaries(dir.path()).empty());
+}
+
+// An item given twice, or inside another selected folder, is stored once: the container
+// decrypts cleanly.
+TEST(VxRefusals, RepeatedAndNestedItemsAreCryptedOnce) {
+    TempDir dir;
+    test::make_tree(dir.path(), {{"r/", ""}, {"r/sub/", ""}, {"r/sub/a", "a"}, {"r/r/", ""},
+                                 {"r/r/b", "b"}});
+    const std::string sep(1, path::kSeparator);
+    const std::string dotted = dir.path() + sep + "r" + sep + "." + sep + "r";
+    Outcome c = vx({"crypt", "-o", at(dir, "r.vx"), at(dir, "r"), at(dir, "r/sub"), dotted,
+                    at(dir, "r")});
+    ASSERT_EQ(c.code, 0) << c.output;
+    EXPECT_EQ(read_file(at(dir, "r.vx")).substr(0, 1), "0") << "one item";
+    Outcome l = vx({"list", at(dir, "r.vx")});
+    EXPECT_THAT(l.output, HasSubstr("5 entries in"));
+    Outcome d = vx({"decrypt", "-o", at(dir, "out"), at(dir, "r.vx")});
+    EXPECT_EQ(d.code, 0) << d.output;
+    EXPECT_EQ(test::read_tree(at(dir, "out")),
+              (Tree{{"r/", ""}, {"r/sub/", ""}, {"r/sub/a", "a"}, {"r/r/", ""}, {"r/r/b", "b"}}));
+}
+
+// The system's reason, or what was found, follows vx's message on a line of its own.
+TEST(VxRefusals, MessagesSayWhy) {
+    TempDir dir;
+    write_file(at(dir, "a.txt"), "abc");
+    ASSERT_EQ(vx({"crypt", at(dir, "a.txt")}).code, 0);
+    const std::string container = at(dir, "a.vx");
+
+    // A folder given as the container.
+    Outcome folder = vx({"list", dir.path()});
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_THAT(folder.output, HasSubstr("Cause: It is a folder."));
+
+    // A container cut off before its info row.
+    const std::string whole = read_file(container);
+    write_file(at(dir, "cut.vx"), whole.substr(0, whole.size() - 20));
+    Outcome cut = vx({"list", at(dir, "cut.vx")});
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_THAT(cut.output, HasSubstr(shown("Warning", msg::m2_unreadable(at(dir, "cut.vx")))));
+    EXPECT_THAT(cut.output, HasSubstr("Cause: " + std::string(msg::kCutOff) + "."));
+
+    // A name that would leave the target folder: damage of the entry, and not the key's fault.
+    Buffer evil = test::bytes_of("evil");
+    test::Crafted crafted;
+    crafted.blocks = {evil};
+    crafted.info_text = "00011\r\nF\r\n..\\evil\r\n4\r\n8\r\n" +
+                        std::to_string(padded_check_value(test::engine(), evil)) + "\r\n0\r\n0";
+    test::craft(at(dir, "evil.vx"), crafted);
+    Outcome evil_run = vx({"decrypt", "--yes", "-o", at(dir, "out"), at(dir, "evil.vx")});
+    EXPECT_EQ(evil_run.code, 1);
+    EXPECT_THAT(evil_run.output, HasSubstr("Cause: " + std::string(msg::kDoesNotFit) + "."));
+    EXPECT_FALSE(fs::exists(at(dir, "evil")));
+
+    // A path too long for the file system.
+    if (!on_windows()) {
+        const std::string too_long = at(dir, std::string(300, 'n'));
+        Outcome r = vx({"crypt", "-o", at(dir, "x.vx"), too_long});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.output, HasSubstr("cannot be found (File name too long)."));
+    }
+}
+
+// After a decrypt that did not restore everything, vx says what came out and what did not.
+TEST(VxRefusals, AFailedDecryptSaysWhatWasAndWasNotRestored) {
+    TempDir dir;
+    test::make_tree(dir.path(), {{"src/", ""}, {"src/a", "new a"}, {"src/b", "new b"},
+                                 {"src/c", "new c"}});
+    ASSERT_EQ(vx({"crypt", at(dir, "src")}).code, 0);
+    test::make_tree(dir.path(), {{"out/", ""}, {"out/src/", ""}, {"out/src/b", "old b"}});
+    Outcome r = vx({"decrypt", "--no", "-o", at(dir, "out"), at(dir, "src.vx")});
+    EXPECT_EQ(r.code, 1) << r.output;
+    const std::string td = at(dir, "out") + path::kSeparator;
+    EXPECT_THAT(r.output, HasSubstr(shown("Attention", msg::decrypted_partly(td, 2, {native("src/b")}, 0))));
+}
+
+// Options of every command may come before it; the key file's blanks and mark do not count;
+// a refused key says where it came from.
+TEST(VxRefusals, SmallThings) {
+    TempDir dir;
+    write_file(at(dir, "a.txt"), "abc");
+    Outcome quiet = vx({"--quiet", "crypt", at(dir, "a.txt")});
+    EXPECT_EQ(quiet.code, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+
+    write_file(at(dir, "key"), "\xEF\xBB\xBF" + std::string(test::kKey) + " \r\n");
+    Outcome keyed = vx({"list", "--key-file", at(dir, "key"), at(dir, "a.vx")}, std::nullopt);
+    EXPECT_EQ(keyed.code, 0) << keyed.output;
+
+    Outcome short_key = vx({"list", at(dir, "a.vx")}, std::string("1234"));
+    EXPECT_EQ(short_key.code, 2);
+    EXPECT_THAT(short_key.output,
+                HasSubstr("Cause: the key was taken from the environment variable VX_KEY."));
+}
+
+// Deleted sources go to the trash, and vx says so; where there is no trash, it says that once and
+// keeps them.
+TEST(VxRefusals, TheTrashIsNamedOrItsAbsence) {
+    if (on_windows()) GTEST_SKIP() << "the recycle bin is Windows' own";
+    TempDir dir;
+    Variable home("XDG_DATA_HOME", at(dir, "data"));  // a trash of the test's own
+    test::make_tree(dir.path(), {{"src/", ""}, {"src/a", "a"}, {"src/b", "b"}});
+    Outcome moved = vx({"crypt", "--delete-sources", "--yes", at(dir, "src/a"), at(dir, "src/b")});
+    EXPECT_EQ(moved.code, 0) << moved.output;
+    EXPECT_THAT(moved.output, HasSubstr("Attention: 2 selected items are in the trash now"));
+    EXPECT_FALSE(fs::exists(at(dir, "src/a")));
+
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "needs a tmpfs at /dev/shm";
+    const std::string shm = "/dev/shm/vx-cli-" + std::to_string(fs::process_id());
+    test::remove_tree(shm);
+    ASSERT_TRUE(fs::create_directory(shm));
+    test::make_tree(shm, {{"a", "a"}, {"b", "b"}});
+    Outcome none = vx({"crypt", "--delete-sources", "--yes", "-o", at(dir, "shm.vx"),
+                       path::join(shm, "a"), path::join(shm, "b")});
+    EXPECT_EQ(none.code, 1) << none.output;
+    EXPECT_THAT(none.output, HasSubstr(shown("Warning", msg::no_trash(path::join(shm, "a")))));
+    EXPECT_THAT(none.output, Not(HasSubstr("Try again?")));
+    EXPECT_EQ(test::read_tree(shm), (Tree{{"a", "a"}, {"b", "b"}}));
+    test::remove_tree(shm);
+}
+
+// --- at a terminal ------------------------------------------------------------------------------
+
+#ifndef _WIN32
+// vx on a terminal of its own (a pseudo-terminal): the test waits for each prompt before it types
+// the answer, as a user would.
+class Terminal {
+public:
+    Terminal(const Args& args, const std::string& folder) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            ::unsetenv("VX_KEY");
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            std::vector<char*> argv;
+            std::vector<std::string> all{vx_program()};
+            all.insert(all.end(), args.begin(), args.end());
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+
+    // Reads until 'text' has been shown (after what an earlier expect() took); false after 20 s.
+    bool expect(const std::string& text) {
+        for (int waited = 0; waited < 2000; ++waited) {
+            const std::size_t at = seen_.find(text, from_);
+            if (at != std::string::npos) {
+                from_ = at + text.size();
+                return true;
+            }
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char buf[512];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n <= 0) return false;
+                seen_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return false;
+    }
+    void type(const std::string& line) {
+        const std::string text = line + "\n";
+        EXPECT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    int exit_code() {
+        expect("\x04");  // read on to the end, so that the program never waits on a full terminal
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& seen() const { return seen_; }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+    std::string seen_;
+    std::size_t from_ = 0;
+};
+
+// The key to crypt with is typed twice, and asked again after a typo or a key of the wrong
+// length; an answer that is none of the choices asks again.
+TEST(VxTerminal, TheKeyTwiceAndAnswersThatAreNoneOfTheChoices) {
+    TempDir dir;
+    write_file(at(dir, "a.txt"), "abc");
+    write_file(at(dir, "a.vx"), "old container");
+    Terminal t({"crypt", "a.txt"}, dir.path());
+    ASSERT_TRUE(t.expect("Enter 8-digit crypting key: ")) << t.seen();
+    t.type("12345678");
+    ASSERT_TRUE(t.expect("Enter it again: ")) << t.seen();
+    t.type("12345679");
+    ASSERT_TRUE(t.expect("The two keys differ!")) << t.seen();
+    ASSERT_TRUE(t.expect("Enter 8-digit crypting key: ")) << t.seen();
+    t.type("1234");
+    ASSERT_TRUE(t.expect("Crypting key is not 8-digit!")) << t.seen();
+    ASSERT_TRUE(t.expect("Enter 8-digit crypting key: ")) << t.seen();
+    t.type(test::kKey);
+    ASSERT_TRUE(t.expect("Enter it again: ")) << t.seen();
+    t.type(test::kKey);
+    ASSERT_TRUE(t.expect("Replace it with new crypted one? [y/N] ")) << t.seen();
+    t.type("maybe");
+    ASSERT_TRUE(t.expect("[y/N] ")) << t.seen();
+    t.type("y");
+    EXPECT_EQ(t.exit_code(), 0) << t.seen();
+    EXPECT_EQ(vx({"verify", at(dir, "a.vx")}).code, 0) << "crypted with the key typed twice";
+}
+#endif
 
 // --- Ctrl-C -----------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ protected:
     test::TempDir dir;
     test::FakeServices services;
     RunOwner owner = test::make_owner(services);
+    Problems problems_;
     test::ScriptedContext ctx;
 
     std::string src(const std::string& rel = "") const { return dir / path::join("src", rel); }
@@ -281,7 +282,7 @@ TEST_F(CryptingRun, DeletePhaseRetriesUntilNo) {
 TEST_F(CryptingRun, FolderDeletedFirstTakesItsContentsAlong) {
     test::make_tree(src(), {{"f/", ""}, {"f/a", "1"}, {"f/g/", ""}, {"f/g/b", "2"}});
     owner.file_list.clear();
-    add_path(owner.file_list, ctx, src("f"), true);
+    add_path(owner.file_list, ctx, src("f"), true, problems_);
     ProgressCrypting job = job_for(target());
     job.delete_sources = 1;
     crypting_run(ctx, job);
@@ -351,6 +352,51 @@ TEST_F(CryptingRun, NamesThatCannotBeStoredAreRefused) {
     expect_no_container_left(target());
 }
 
+// A file that grows while it is crypted would be stored cut off: the run fails and says why.
+TEST_F(CryptingRun, AFileThatChangesMeanwhileFailsTheRun) {
+    test::make_tree(src(), {{"log.txt", test::text_bytes(kBlockSize + 3000)}, {"b.txt", "b"}});
+    test::ScriptedContext c;
+    c.on_text = [&](const std::string& t) {  // once its first block is read, it grows
+        if (t.find("log.txt (10.00 of") != std::string::npos) {
+            test::write_file(src("log.txt"), test::text_bytes(kBlockSize + 5000));
+        }
+    };
+    test::crypt(owner, c, {src("log.txt"), src("b.txt")}, target());
+    EXPECT_EQ(owner.crypting_failed, 1u);
+    EXPECT_EQ(c.box_texts(), std::vector<std::string>{msg::changed_while_crypted(src("log.txt"))});
+    expect_no_container_left(target());
+}
+
+// The system's reason goes with the product's message, for a front end that shows it.
+TEST_F(CryptingRun, AFullDiskSaysSo) {
+    test::make_tree(src(), {{"a.txt", test::noise(5000, 7)}});
+    {
+        fault::Scope full(fault::Plan{std::nullopt, 0, 100});
+        test::crypt(owner, ctx, {src("a.txt")}, target());
+    }
+    EXPECT_EQ(owner.crypting_failed, 1u);
+    ASSERT_EQ(ctx.box_texts(), std::vector<std::string>{msg::not_saved(target())});
+    EXPECT_FALSE(ctx.boxes[0].cause.empty());
+    if (path::kSeparator == '/') {
+        EXPECT_EQ(ctx.boxes[0].cause, "No space left on device");
+    }
+    expect_no_container_left(target());
+}
+
+// Where there is no trash, the run says so once and keeps the sources; the container is done.
+TEST_F(CryptingRun, NoTrashKeepsTheSourcesAndSaysSoOnce) {
+    test::make_tree(src(), {{"a.txt", "a"}, {"b.txt", "b"}});
+    services.no_trash = true;
+    owner.file_list = {src("a.txt"), src("b.txt")};
+    ProgressCrypting job = job_for(target());
+    job.delete_sources = 1;
+    crypting_run(ctx, job);
+    EXPECT_EQ(owner.crypting_failed, 0u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::no_trash(src("a.txt"))});
+    EXPECT_EQ(test::read_tree(src()), (Tree{{"a.txt", "a"}, {"b.txt", "b"}}));
+    EXPECT_EQ(entries_of(target()).size(), 2u);
+}
+
 // --- nothing lost ---------------------------------------------------------------------------------
 
 // The container never replaces one of its sources and never goes into a folder that is deleted
@@ -383,7 +429,7 @@ TEST_F(CryptingRun, TheContainerNeverGoesWithItsSources) {
         test::ScriptedContext c;
         c.default_answer = Answer::yes;
         owner.file_list.clear();
-        for (const auto& p : row.selected) add_path(owner.file_list, c, p, true);
+        for (const auto& p : row.selected) add_path(owner.file_list, c, p, true, problems_);
         ProgressCrypting job = job_for(row.target);
         job.delete_sources = row.delete_sources;
         job.email = row.email;

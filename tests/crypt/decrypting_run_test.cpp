@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -349,6 +350,33 @@ TEST_F(DecryptingRun, StopEndsAsFailedAndKeepsTheContainer) {
     EXPECT_TRUE(fs::exists(container()));
     EXPECT_TRUE(services.trashed.empty());
     EXPECT_FALSE(fs::exists(entry_path("big"))) << "no half-written file";
+}
+
+// What a run that did not restore everything leaves for its summary: the files it put in place,
+// and the ones it did not, each once.
+TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
+    const std::string big = test::noise(kBlockSize + 5, 23);
+    crypt_tree({{"d/", ""}, {"d/a.txt", "alpha"}, {"d/big", big}, {"d/c.txt", "charlie"}});
+    test::flip_bit(container(), block_at("d\\big", 1) + 2);
+    ASSERT_TRUE(fs::create_directory(out()));
+    test::make_tree(out(), {{"d/", ""}, {"d/c.txt", "old c"}});
+    ctx.default_answer = Answer::yes;                // go on after the damage
+    ctx.default_yes_to_all = YesToAll::no;           // keep the old c.txt
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(owner.decrypting_failed, 1u);
+    const DecryptReport& r = owner.decrypt_report;
+    EXPECT_TRUE(r.entries_walked);
+    EXPECT_EQ(r.restored, 1u);
+    std::vector<std::string> names = r.not_restored;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{from_stored_path("d\\big"),
+                                               from_stored_path("d\\c.txt")}));
+    EXPECT_EQ(decrypt_summary(r, td()), msg::decrypted_partly(td(), 1, r.not_restored, 0));
+
+    // Nothing to say after a run that never got to the entries.
+    test::ScriptedContext wrong;
+    test::decrypt(owner, wrong, container(), out(), false, "87654321");
+    EXPECT_FALSE(decrypt_summary(owner.decrypt_report, td()));
 }
 
 // --- nothing lost ---------------------------------------------------------------------------------

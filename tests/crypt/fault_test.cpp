@@ -89,6 +89,7 @@ protected:
     test::TempDir dir;
     test::FakeServices services;
     RunOwner owner = test::make_owner(services);
+    Problems problems_;
 
     std::string src(const std::string& rel = "") const { return dir / path::join("src", rel); }
     std::string out(const std::string& rel = "") const { return dir / path::join("out", rel); }
@@ -135,7 +136,7 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
         auto run = [&](test::ScriptedContext& c) {
             c.default_answer = Answer::yes;
             owner.file_list.clear();
-            add_path(owner.file_list, c, src("d"), true);
+            add_path(owner.file_list, c, src("d"), true, problems_);
             owner.crypting_failed = 0;
             ProgressCrypting job;
             job.window = &owner;

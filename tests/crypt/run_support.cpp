@@ -87,10 +87,11 @@ std::string text_bytes(std::size_t n) {
     return s;
 }
 
-bool FakeServices::move_to_trash(const std::string& p) {
-    if (std::find(refuse.begin(), refuse.end(), p) != refuse.end()) return false;
+fs::Trashed FakeServices::move_to_trash(const std::string& p) {
+    if (no_trash) return fs::Trashed::no_trash;
+    if (std::find(refuse.begin(), refuse.end(), p) != refuse.end()) return fs::Trashed::failed;
     trashed.push_back(p);
-    return remove_tree(p);
+    return remove_tree(p) ? fs::Trashed::moved : fs::Trashed::failed;
 }
 
 Services::Mail FakeServices::send_mail(const std::string& file, const std::string& subj,
@@ -110,7 +111,8 @@ RunOwner make_owner(Services& services) {
 void crypt(RunOwner& owner, WorkerContext& context, const std::vector<std::string>& paths,
            const std::string& target, bool zip, const std::string& key) {
     owner.file_list.clear();
-    for (const auto& p : paths) add_path(owner.file_list, context, p, true);
+    Problems problems;
+    for (const auto& p : paths) add_path(owner.file_list, context, p, true, problems);
     owner.several_entries = paths.size() > 1 ? 1 : 0;
     owner.crypting_failed = 0;
     ProgressCrypting job;

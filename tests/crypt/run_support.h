@@ -29,12 +29,13 @@ std::string text_bytes(std::size_t n);
 // Records what the runs ask of the system; fails where told.
 class FakeServices : public Services {
 public:
-    bool move_to_trash(const std::string& path) override;
+    fs::Trashed move_to_trash(const std::string& path) override;
     Mail send_mail(const std::string& file, const std::string& subject,
                    std::uintptr_t parent) override;
 
     std::vector<std::string> trashed;    // paths actually removed
     std::vector<std::string> refuse;     // paths whose deletion fails
+    bool no_trash = false;               // no trash at all: nothing is deleted
     std::vector<std::string> mailed;     // files handed to the mail client
     std::string subject;
     Mail mail_result = Mail::sent;

@@ -29,12 +29,13 @@ TEST(HandoffAcrossProcesses, TheProgramReadsWhatAnotherProcessWrote) {
     std::vector<std::string> names;
     test::ScriptedContext context;
     FileList list;
+    Problems problems;
     ListResult read;
     // Read while the writer lives, then let it go.
     process::Result run = process::run_hidden(process::join_command_line(args), [&] {
         if (names.empty() && fs::exists(names_file)) {
             names = test::read_lines(names_file);
-            if (!names.empty()) read = read_list(names.front(), list, context);
+            if (!names.empty()) read = read_list(names.front(), list, context, problems);
             test::write_file(done_file, "");
         }
         return false;

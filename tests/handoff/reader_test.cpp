@@ -29,7 +29,7 @@ protected:
         Blocks blocks;
         EXPECT_EQ(write_blocks(paths, blocks), WriteResult::written);
         if (block_count) *block_count = blocks.size();
-        return read_list(blocks.first_name(), list_, context_);
+        return read_list(blocks.first_name(), list_, context_, problems_);
     }
 
     void expect_unexpected_end(const ListResult& r, const std::string& name) {
@@ -49,6 +49,7 @@ protected:
 
     test::TempDir dir_;
     FileList list_;
+    Problems problems_;
     test::ScriptedContext context_;
 };
 
@@ -112,7 +113,7 @@ TEST_F(HandoffReader, ApostrophesAndNonAsciiComeBackUnchanged) {
 
 TEST_F(HandoffReader, AnEmptyFirstBlockIsACompletedRequestWithNothing) {
     SharedMemory empty = make_block(u"");
-    ListResult r = read_list(empty.name(), list_, context_);
+    ListResult r = read_list(empty.name(), list_, context_, problems_);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.first_entry, "");
     EXPECT_EQ(r.entry_count, 0u);
@@ -125,7 +126,7 @@ TEST_F(HandoffReader, AnEmptyFirstBlockIsACompletedRequestWithNothing) {
 TEST_F(HandoffReader, AChainLineFirstIsUnexpectedEndOfThatBlock) {
     SharedMemory next = make_block(u16(file("a.txt")));
     SharedMemory first = make_block(u"conmap:" + u16(next.name()));
-    expect_unexpected_end(read_list(first.name(), list_, context_), first.name());
+    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), first.name());
     EXPECT_EQ(context_.boxes.size(), 1u);
 }
 
@@ -133,7 +134,7 @@ TEST_F(HandoffReader, AChainLineBeforeAnotherLineIsUnexpectedEndOfTheAnnouncedBl
     SharedMemory next = make_block(u16(file("c.txt")));
     SharedMemory first = make_block(u16(file("a.txt")) + u"\r\nconmap:" + u16(next.name()) +
                                     u"\r\n" + u16(file("b.txt")));
-    expect_unexpected_end(read_list(first.name(), list_, context_), next.name());
+    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), next.name());
     EXPECT_EQ(context_.boxes.size(), 1u);
 }
 
@@ -143,12 +144,12 @@ TEST_F(HandoffReader, AChainThatComesBackIsUnexpectedEndNotALoop) {
     SharedMemory second = make_block(u"");
     SharedMemory first = make_block(u16(a) + u"\r\nconmap:" + u16(second.name()));
     test::fill(second, u16(a) + u"\r\nconmap:" + u16(first.name()));
-    expect_unexpected_end(read_list(first.name(), list_, context_), first.name());
+    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), first.name());
 }
 
 TEST_F(HandoffReader, ABlockThatDoesNotExistIsAWarning) {
     const std::string missing = fresh_shared_memory_name();
-    ListResult r = read_list(missing, list_, context_);
+    ListResult r = read_list(missing, list_, context_, problems_);
     ASSERT_EQ(context_.boxes.size(), 1u);
     EXPECT_EQ(context_.boxes[0].text, "Mapping file object '" + missing + "' cannot be opened!");
     EXPECT_EQ(context_.boxes[0].caption, "Warning");
@@ -164,7 +165,7 @@ TEST_F(HandoffReader, AChainedBlockThatIsGoneEndsTheListAfterItsWarning) {
     const std::string a = file("a.txt"), b = file("b.txt");
     const std::string gone = fresh_shared_memory_name();
     SharedMemory first = make_block(u16(a) + u"\r\n" + u16(b) + u"\r\nconmap:" + u16(gone));
-    ListResult r = read_list(first.name(), list_, context_);
+    ListResult r = read_list(first.name(), list_, context_, problems_);
     EXPECT_EQ(context_.box_texts(),
               std::vector<std::string>{"Mapping file object '" + gone + "' cannot be opened!"});
     EXPECT_TRUE(r.ok);
@@ -218,7 +219,8 @@ TEST(HandoffWriterAndReader, ReleasedBlocksOutliveTheirWriter) {
     }
     test::ScriptedContext context;
     FileList list;
-    ListResult r = read_list(first, list, context);
+    Problems problems;
+    ListResult r = read_list(first, list, context, problems);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(list, FileList{a});
     SharedMemory::discard(first);

@@ -16,16 +16,28 @@ TEST(Trash, MovesFilesAndFoldersAway) {
     ASSERT_TRUE(fs::create_directory(dir / "f"));
     test::write_file(dir / path::join("f", "b.txt"), "b");
 
-    EXPECT_TRUE(fs::move_to_trash(dir / "a.txt"));
+    EXPECT_EQ(fs::move_to_trash(dir / "a.txt"), fs::Trashed::moved);
     EXPECT_FALSE(fs::exists(dir / "a.txt"));
-    EXPECT_TRUE(fs::move_to_trash(dir / "f"));
+    EXPECT_EQ(fs::move_to_trash(dir / "f"), fs::Trashed::moved);
     EXPECT_FALSE(fs::exists(dir / "f"));
-    EXPECT_FALSE(fs::move_to_trash(dir / "missing"));
+    EXPECT_EQ(fs::move_to_trash(dir / "missing"), fs::Trashed::failed);
     // A folder as a selection names it: with its separator at the end.
     ASSERT_TRUE(fs::create_directory(dir / "g"));
     test::write_file(dir / path::join("g", "c.txt"), "c");
-    EXPECT_TRUE(fs::move_to_trash(path::add_trailing_separator(dir / "g")));
+    EXPECT_EQ(fs::move_to_trash(path::add_trailing_separator(dir / "g")), fs::Trashed::moved);
     EXPECT_FALSE(fs::exists(dir / "g"));
+}
+
+// A file system without a trash (tmpfs here) says so, and the file stays.
+TEST(Trash, SaysWhenThereIsNone) {
+    if (path::kSeparator != '/' || !fs::is_directory("/dev/shm")) {
+        GTEST_SKIP() << "needs a tmpfs at /dev/shm";
+    }
+    const std::string file = "/dev/shm/vx-trash-" + std::to_string(fs::process_id());
+    test::write_file(file, "stays");
+    EXPECT_EQ(fs::move_to_trash(file), fs::Trashed::no_trash);
+    EXPECT_EQ(test::read_file(file), "stays");
+    fs::remove_file(file);
 }
 
 TEST(Mail, TheSystemMailInterfaceIsThere) {

@@ -175,6 +175,18 @@ TEST(AfterDecrypting, NoCompletionNoticeAfterAFailureOrACancel) {
         EXPECT_EQ(a.notice, "");
         EXPECT_FALSE(a.remove_temporary);
     }
+
+    // A run that failed among its entries says what it restored and what not; a cancelled one
+    // says nothing.
+    DecryptReport report;
+    report.entries_walked = true;
+    report.restored = 3;
+    report.not_restored = {"d\\a.txt"};
+    const std::string summary =
+        msg::decrypted_partly(CDirectory("C:\\out").path(), 3, {"d\\a.txt"}, 0);
+    EXPECT_EQ(after_decrypting(RunEnd{true, false, false, false}, "C:\\out", report).notice,
+              summary);
+    EXPECT_EQ(after_decrypting(RunEnd{true, false, true, false}, "C:\\out", report).notice, "");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "crypt/messages.h"
 #include "handoff/messages.h"
 #include "handoff/writer.h"
@@ -61,14 +65,21 @@ void expect_depth_first(const FileList& list) {
     }
 }
 
+// Runs the selecting worker; 'job' keeps what it found.
 int run_worker(WindowState& w, ScriptedContext& ctx, RequestKind kind,
-               const std::vector<std::string>& paths, const std::string& text = "") {
-    ProgressSelecting job;
+               const std::vector<std::string>& paths, const std::string& text,
+               ProgressSelecting& job) {
     job.window = &w;
     job.kind = kind;
     job.paths = &paths;
     job.text = text;
     return selecting_worker(ctx, job);
+}
+
+int run_worker(WindowState& w, ScriptedContext& ctx, RequestKind kind,
+               const std::vector<std::string>& paths, const std::string& text = "") {
+    ProgressSelecting job;
+    return run_worker(w, ctx, kind, paths, text, job);
 }
 
 TEST(SelectingWorker, AFolderComesFirstThenEverythingBelowItHiddenFilesIncluded) {
@@ -97,19 +108,75 @@ TEST(SelectingWorker, AFolderComesFirstThenEverythingBelowItHiddenFilesIncluded)
     EXPECT_EQ(ctx.reports.front().text, "Selecting file: " + t.docs);
 }
 
-TEST(SelectingWorker, AMissingPathIsReportedAndPassedOver) {
+// Every problem of a selection is named in one box, and nothing is selected: the user fixes them
+// all in one go.
+TEST(SelectingWorker, EveryProblemOfASelectionIsNamedInOneBox) {
+    Tree t;
+    WindowState w;
+    ScriptedContext ctx, boxes;
+    const std::string gone = path::join(t.src, "gone"), lost = path::join(t.src, "lost");
+    std::vector<std::string> dropped = {gone, t.note, lost};
+    std::vector<std::string> lines = {msg::problem_missing(gone), msg::problem_missing(lost)};
+#ifndef _WIN32
+    const std::string pipe = path::join(t.src, "pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    dropped.push_back(pipe);
+    lines.push_back(msg::problem_special(pipe, "a named pipe"));
+#endif
+    ProgressSelecting job;
+    run_worker(w, ctx, RequestKind::dropped_files, dropped, "", job);
+    EXPECT_TRUE(ctx.boxes.empty()) << "nothing is said item by item";
+    EXPECT_FALSE(selection_stands(w, job, false, true, boxes));
+    EXPECT_TRUE(w.file_list.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    std::string expected = msg::selection_refused(lines, 0);
+    // The system's reason follows each missing item's line; the lines themselves are these.
+    for (const auto& line : lines) {
+        EXPECT_NE(boxes.boxes[0].text.find(line.substr(0, line.size() - 1)), std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(boxes.boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes.boxes[0].owner, Owner::main_window);
+}
+
+// A name a container cannot store refuses a selection to crypt, not one to decrypt.
+TEST(SelectingWorker, NamesThatCannotBeStoredRefuseACryptingSelection) {
+    if (path::kSeparator != '/') GTEST_SKIP() << "such names cannot be made here";
+    Tree t;
+    const std::string odd = path::join(t.src, "a\\b.vx"), colon = path::join(t.src, "c:d");
+    write_file(odd, "x");
+    write_file(colon, "y");
+    for (bool crypting : {true, false}) {
+        WindowState w;
+        ScriptedContext ctx, boxes;
+        ProgressSelecting job;
+        const std::vector<std::string> dropped = {odd, colon};
+        run_worker(w, ctx, RequestKind::dropped_files, dropped, "", job);
+        EXPECT_EQ(selection_stands(w, job, false, crypting, boxes), !crypting);
+        if (crypting) {
+            EXPECT_EQ(boxes.box_texts(), std::vector<std::string>{msg::selection_refused(
+                                             {msg::problem_unstorable(odd),
+                                              msg::problem_unstorable(colon)},
+                                             0)});
+        }
+    }
+}
+
+// A path given twice, or one inside another selected folder, is selected once.
+TEST(SelectingWorker, RepeatsAndItemsInsideSelectedFoldersComeOnce) {
     Tree t;
     WindowState w;
     ScriptedContext ctx;
-    const std::string gone = path::join(t.src, "gone");
-    const std::vector<std::string> dropped = {gone, t.note};
-    run_worker(w, ctx, RequestKind::dropped_files, dropped);
-    EXPECT_EQ(w.file_list, FileList{t.note});
-    ASSERT_EQ(ctx.boxes.size(), 1u);
-    EXPECT_EQ(ctx.boxes[0].text, msg::path_not_found(gone));
-    EXPECT_EQ(ctx.boxes[0].caption, "Warning");
-    EXPECT_EQ(ctx.boxes[0].owner, Owner::progress_dialog);
-    EXPECT_EQ(w.several_entries, 1u);  // two paths were dropped
+    const std::string inner = path::join(t.docs, "inner");
+    const std::vector<std::string> dropped = {inner, t.note, t.docs, t.note,
+                                              path::join(t.docs, "a.txt")};
+    ProgressSelecting job;
+    run_worker(w, ctx, RequestKind::dropped_files, dropped, "", job);
+    EXPECT_EQ(job.items, (std::vector<std::string>{t.note, t.docs}));
+    EXPECT_EQ(w.file_list.size(), 6u);
+    std::set<std::string> distinct(w.file_list.begin(), w.file_list.end());
+    EXPECT_EQ(distinct.size(), w.file_list.size()) << "no entry twice";
+    EXPECT_EQ(mode_for_paths(job.items).count, 2u);
 }
 
 TEST(SelectingWorker, ASinglePathClearsTheRequestFlags) {
@@ -167,8 +234,9 @@ TEST(SameFolderRule, OnlyTheTopLevelItemsDecide) {
     for (const auto& c : cases) {
         WindowState w;
         ScriptedContext worker, main_thread;
-        run_worker(w, worker, RequestKind::dropped_files, c.paths);
-        EXPECT_EQ(selection_stands(w, false, main_thread), c.stands) << c.name;
+        ProgressSelecting job;
+        run_worker(w, worker, RequestKind::dropped_files, c.paths, "", job);
+        EXPECT_EQ(selection_stands(w, job, false, true, main_thread), c.stands) << c.name;
         if (c.stands) {
             EXPECT_FALSE(w.file_list.empty()) << c.name;
             EXPECT_TRUE(main_thread.boxes.empty()) << c.name;
@@ -188,7 +256,7 @@ TEST(SameFolderRule, ADriveRootPasses) {
     WindowState w;
     w.file_list = {root, root + "a.txt", root + "Docs" + kSep, root + "Docs" + kSep + "b"};
     ScriptedContext boxes;
-    EXPECT_TRUE(selection_stands(w, false, boxes));
+    EXPECT_TRUE(selection_stands(w, ProgressSelecting(), false, false, boxes));
     EXPECT_EQ(w.file_list.size(), 4u);
 }
 
@@ -197,10 +265,11 @@ TEST(SameFolderRule, ACancelledSelectionIsCleared) {
     WindowState w;
     w.file_list = {t.note};
     ScriptedContext boxes;
-    EXPECT_FALSE(selection_stands(w, true, boxes));
+    EXPECT_FALSE(selection_stands(w, ProgressSelecting(), true, true, boxes));
     EXPECT_TRUE(w.file_list.empty());
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(selection_stands(w, false, boxes));  // an empty list passes
+    // Nothing left to crypt is no selection either: the command stays off.
+    EXPECT_FALSE(selection_stands(w, ProgressSelecting(), false, true, boxes));
 }
 
 TEST(SelectionMode, OneContainerIsDecryptedEverythingElseCrypted) {
@@ -237,6 +306,15 @@ TEST(SelectionMode, OneContainerIsDecryptedEverythingElseCrypted) {
     EXPECT_EQ(s.count, 1u);
     EXPECT_FALSE(s.crypting);
     EXPECT_EQ(s.variant, 0);
+}
+
+// The folder browser opens at the proposed target, or the nearest folder above it that exists.
+TEST(SelectionMode, TheFolderBrowserStartsAtTheProposedFolder) {
+    Tree t;
+    EXPECT_EQ(browse_start(t.docs + kSep), t.docs);
+    EXPECT_EQ(browse_start(path::join(t.docs, "Container") + kSep), t.docs);
+    EXPECT_EQ(browse_start(path::join(t.docs, "not" + kSep + "yet") + kSep), t.docs);
+    EXPECT_EQ(browse_start(""), "");
 }
 
 TEST(HandoffSelection, TheListedPathsAndTheRequestsFlags) {
@@ -280,13 +358,28 @@ TEST(HandoffSelection, UnexpectedEndLeavesNothingSelected) {
     EXPECT_EQ(ctx.boxes[0].text, handoff::msg::unexpected_end(name));
     EXPECT_EQ(ctx.boxes[0].caption, "Error");
 
-    // The empty list passes the rule: the window takes the hand-off's mode with nothing selected.
+    // Nothing is selected, so nothing stands: the window shows its initial look.
     ScriptedContext boxes;
-    EXPECT_TRUE(selection_stands(w, false, boxes));
-    ModeRequest m = mode_for_command_line(w, true, name, false, 1);
-    EXPECT_EQ(m.count, 0u);
-    EXPECT_FALSE(m.crypting);
-    EXPECT_EQ(m.variant, 1);
+    EXPECT_FALSE(selection_stands(w, ProgressSelecting(), false, false, boxes));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Files moved away after the shell handed them over: one box, no run.
+TEST(HandoffSelection, ItemsGoneSinceTheHandOffAreNamedAndNothingIsSelected) {
+    Tree t;
+    const std::string moved = path::join(t.src, "moved.txt");
+    write_file(moved, "m");
+    handoff::Blocks blocks;
+    ASSERT_EQ(handoff::write_blocks(std::vector<std::string>{moved}, blocks),
+              handoff::WriteResult::written);
+    ASSERT_TRUE(fs::remove_file(moved));
+    WindowState w;
+    ScriptedContext ctx, boxes;
+    ProgressSelecting job;
+    run_worker(w, ctx, RequestKind::handoff_list, {}, blocks.first_name(), job);
+    EXPECT_FALSE(selection_stands(w, job, false, true, boxes));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("File '" + moved + "' cannot be found"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/file.h"
 
@@ -13,19 +14,35 @@ bool File::open(const std::string& path, Access access, Disposition disposition,
                 Privacy privacy) {
     close();
     if (fault::fails(fault::Op::open)) return false;
+    const bool any = access == Access::read_any;
     int flags = O_CLOEXEC;
-    flags |= access == Access::read_shared ? O_RDONLY : O_WRONLY;
+    flags |= access == Access::write_exclusive ? O_WRONLY : O_RDONLY;
+    // Opening a pipe waits for its other end; only a caller that asks for one may wait.
+    if (!any) flags |= O_NONBLOCK;
     if (disposition == Disposition::create_always) flags |= O_CREAT | O_TRUNC;
     if (disposition == Disposition::open_always) flags |= O_CREAT;
     if (disposition == Disposition::create_new) flags |= O_CREAT | O_EXCL;
     const mode_t mode = privacy == Privacy::owner_only ? 0600 : 0666;
     int fd = ::open(path.c_str(), flags, mode);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error::note_system();
+        return false;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error::note_system();
         ::close(fd);
         return false;
     }
+    if (S_ISDIR(st.st_mode) || (!any && !S_ISREG(st.st_mode))) {
+        error::note(S_ISDIR(st.st_mode)    ? "It is a folder"
+                    : S_ISFIFO(st.st_mode) ? "It is a named pipe, not a file"
+                    : S_ISSOCK(st.st_mode) ? "It is a socket, not a file"
+                                           : "It is a device, not a file");
+        ::close(fd);
+        return false;
+    }
+    if (!any) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle_ = fd;
     return true;
 }
@@ -52,6 +69,7 @@ bool read_fully(char* p, std::size_t n, std::size_t& got, Next next) {
         ssize_t r = next(p + got, n - got, got);
         if (r < 0) {
             if (errno == EINTR) continue;
+            error::note_system();
             return false;
         }
         if (r == 0) break;
@@ -92,11 +110,15 @@ bool File::write(const void* data, std::size_t n) {
         ssize_t r = ::write(static_cast<int>(handle_), p + done, fits - done);
         if (r < 0) {
             if (errno == EINTR) continue;
+            error::note_system();
             return false;
         }
         done += static_cast<std::size_t>(r);
     }
-    if (fits < n) errno = ENOSPC;
+    if (fits < n) {
+        errno = ENOSPC;
+        error::note_system();
+    }
     return fits == n;
 }
 
@@ -106,7 +128,11 @@ std::optional<std::uint64_t> File::size() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool File::sync() { return is_open() && ::fsync(static_cast<int>(handle_)) == 0; }
+bool File::sync() {
+    if (is_open() && ::fsync(static_cast<int>(handle_)) == 0) return true;
+    error::note_system();
+    return false;
+}
 
 std::optional<fs::FileId> File::identity() const {
     struct stat st;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -32,13 +33,29 @@ std::uint32_t attributes_of(const std::string& name, const struct stat& st, bool
 
 std::optional<std::uint32_t> attributes(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        error::note_system();
+        return std::nullopt;
+    }
     struct stat lst;
     bool link = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     return attributes_of(path::name(path), st, link);
 }
 
 bool exists(const std::string& path) { return attributes(path).has_value(); }
+
+Kind kind(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        error::note_system();
+        return Kind::missing;
+    }
+    if (S_ISDIR(st.st_mode)) return Kind::folder;
+    if (S_ISREG(st.st_mode)) return Kind::file;
+    if (S_ISFIFO(st.st_mode)) return Kind::pipe;
+    if (S_ISSOCK(st.st_mode)) return Kind::socket;
+    return Kind::device;
+}
 
 std::optional<std::uint64_t> size_of(const std::string& path) {
     struct stat st;
@@ -54,8 +71,12 @@ bool is_directory(const std::string& path) {
 bool remove_file(const std::string& path) {
     if (fault::fails(fault::Op::remove)) return false;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    if (::lstat(path.c_str(), &st) != 0) return error::noted(false);
+    if (S_ISDIR(st.st_mode)) {
+        error::note("It is a folder");
+        return false;
+    }
+    return error::noted(::unlink(path.c_str()) == 0);
 }
 
 namespace {
@@ -70,32 +91,36 @@ bool unsupported(int error) {
 
 bool rename(const std::string& from, const std::string& to, bool replace) {
     if (fault::fails(fault::Op::rename)) return false;
-    if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (replace) return error::noted(::rename(from.c_str(), to.c_str()) == 0);
     if (!fault::no_links()) {
         // In one step where the file system can refuse a taken name itself; else through a hard
         // link, which refuses a taken name too.
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             return true;
         }
-        if (!unsupported(errno)) return false;
+        if (!unsupported(errno)) return error::noted(false);
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());  // the new name is in place whatever happens to the old one
             return true;
         }
-        if (!unsupported(errno)) return false;
+        if (!unsupported(errno)) return error::noted(false);
     }
     // Neither (FAT, exFAT, many shares): only a name that is free at this moment is taken.
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return error::noted(false);
+    }
+    if (errno != ENOENT) return error::noted(false);
+    return error::noted(::rename(from.c_str(), to.c_str()) == 0);
 }
 
 bool create_directory(const std::string& path) {
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    return !path.empty() && error::noted(::mkdir(path.c_str(), 0777) == 0);
 }
 
 bool remove_directory(const std::string& path) {
-    return !fault::fails(fault::Op::remove) && ::rmdir(path.c_str()) == 0;
+    return !fault::fails(fault::Op::remove) && error::noted(::rmdir(path.c_str()) == 0);
 }
 
 struct DirectoryReader::Impl {

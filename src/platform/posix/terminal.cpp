@@ -38,10 +38,12 @@ public:
         if (::tcgetattr(fd_, &old_) != 0) return;
         termios quiet = old_;
         quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+        // Now, keeping what was typed already: flushing it would lose a line typed right after
+        // the prompt appeared, and the program would wait for it for ever.
+        active_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
     }
     ~EchoOff() {
-        if (active_) ::tcsetattr(fd_, TCSAFLUSH, &old_);
+        if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/file.h"
 #include "platform/win32/wide.h"
@@ -16,15 +17,30 @@ constexpr std::intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE
 bool File::open(const std::string& path, Access access, Disposition disposition, Privacy) {
     close();
     if (fault::fails(fault::Op::open)) return false;
-    DWORD desired = access == Access::read_shared ? GENERIC_READ : GENERIC_WRITE;
-    DWORD share = access == Access::read_shared ? FILE_SHARE_READ : 0;
+    const bool reading = access != Access::write_exclusive;
+    DWORD desired = reading ? GENERIC_READ : GENERIC_WRITE;
+    DWORD share = reading ? FILE_SHARE_READ : 0;
     DWORD how = disposition == Disposition::open_existing   ? OPEN_EXISTING
                 : disposition == Disposition::create_always ? CREATE_ALWAYS
                 : disposition == Disposition::create_new    ? CREATE_NEW
                                                             : OPEN_ALWAYS;
     HANDLE h = CreateFileW(win32::file_api_path(path).c_str(), desired, share, nullptr, how,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        error::note_system();
+        // A folder cannot be opened as a file: say that rather than "access denied".
+        const DWORD a = GetFileAttributesW(win32::file_api_path(path).c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+            error::note("It is a folder");
+        }
+        return false;
+    }
+    // A device ("C:\\x\\nul", "COM1") or a pipe is no file to crypt or decrypt.
+    if (access != Access::read_any && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        error::note("It is a device, not a file");
+        return false;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
@@ -53,7 +69,10 @@ bool File::read(void* data, std::size_t n, std::size_t& got) {
     while (got < n) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - got, 1u << 30));
         DWORD r = 0;
-        if (!ReadFile(as_handle(handle_), p + got, chunk, &r, nullptr)) return false;
+        if (!ReadFile(as_handle(handle_), p + got, chunk, &r, nullptr)) {
+            error::note_system();
+            return false;
+        }
         if (r == 0) break;
         got += r;
     }
@@ -74,6 +93,7 @@ bool File::read_at(std::uint64_t offset, void* data, std::size_t n, std::size_t&
         DWORD r = 0;
         if (!ReadFile(as_handle(handle_), p + got, chunk, &r, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
+            error::note_system();
             return false;
         }
         if (r == 0) break;
@@ -90,10 +110,16 @@ bool File::write(const void* data, std::size_t n) {
     while (done < fits) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(fits - done, 1u << 30));
         DWORD w = 0;
-        if (!WriteFile(as_handle(handle_), p + done, chunk, &w, nullptr) || w == 0) return false;
+        if (!WriteFile(as_handle(handle_), p + done, chunk, &w, nullptr) || w == 0) {
+            error::note_system();
+            return false;
+        }
         done += w;
     }
-    if (fits < n) SetLastError(ERROR_DISK_FULL);
+    if (fits < n) {
+        SetLastError(ERROR_DISK_FULL);
+        error::note_system();
+    }
     return fits == n;
 }
 
@@ -103,7 +129,11 @@ std::optional<std::uint64_t> File::size() const {
     return static_cast<std::uint64_t>(s.QuadPart);
 }
 
-bool File::sync() { return is_open() && FlushFileBuffers(as_handle(handle_)) != 0; }
+bool File::sync() {
+    if (is_open() && FlushFileBuffers(as_handle(handle_))) return true;
+    error::note_system();
+    return false;
+}
 
 std::optional<fs::FileId> File::identity() const {
     BY_HANDLE_FILE_INFORMATION info;

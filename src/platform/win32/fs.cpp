@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -16,11 +17,22 @@ using win32::widen;
 std::optional<std::uint32_t> attributes(const std::string& path) {
     if (path.empty()) return std::nullopt;
     DWORD a = GetFileAttributesW(file_api_path(path).c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        error::note_system();
+        return std::nullopt;
+    }
     return static_cast<std::uint32_t>(a);
 }
 
 bool exists(const std::string& path) { return attributes(path).has_value(); }
+
+Kind kind(const std::string& path) {
+    auto a = attributes(path);
+    if (!a) return Kind::missing;
+    if (*a & FILE_ATTRIBUTE_DIRECTORY) return Kind::folder;
+    if (*a & FILE_ATTRIBUTE_DEVICE) return Kind::device;
+    return Kind::file;
+}
 
 std::optional<std::uint64_t> size_of(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -37,22 +49,23 @@ bool is_directory(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) {
-    return !fault::fails(fault::Op::remove) && DeleteFileW(file_api_path(path).c_str()) != 0;
+    return !fault::fails(fault::Op::remove) && error::noted(DeleteFileW(file_api_path(path).c_str()) != 0);
 }
 
 bool rename(const std::string& from, const std::string& to, bool replace) {
     // Without MOVEFILE_REPLACE_EXISTING a taken name is refused on every file system.
     if (fault::fails(fault::Op::rename)) return false;
-    return MoveFileExW(file_api_path(from).c_str(), file_api_path(to).c_str(),
-                       replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+    return error::noted(MoveFileExW(file_api_path(from).c_str(), file_api_path(to).c_str(),
+                             replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0);
 }
 
 bool create_directory(const std::string& path) {
-    return !path.empty() && CreateDirectoryW(file_api_path(path).c_str(), nullptr) != 0;
+    return !path.empty() && error::noted(CreateDirectoryW(file_api_path(path).c_str(), nullptr) != 0);
 }
 
 bool remove_directory(const std::string& path) {
-    return !fault::fails(fault::Op::remove) && RemoveDirectoryW(file_api_path(path).c_str()) != 0;
+    return !fault::fails(fault::Op::remove) &&
+           error::noted(RemoveDirectoryW(file_api_path(path).c_str()) != 0);
 }
 
 struct DirectoryReader::Impl {

@@ -1,13 +1,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/error.h"
 #include "platform/path.h"
 #include "platform/trash.h"
 #include "platform/win32/wide.h"
 
 namespace vx::fs {
 
-bool move_to_trash(const std::string& path) {
+Trashed move_to_trash(const std::string& path) {
     // A folder is named without its trailing separator: the shell does nothing with "C:\a\"
     // (and says so only sometimes).
     const std::string name = path::remove_trailing_separator(path);
@@ -21,10 +22,12 @@ bool move_to_trash(const std::string& path) {
     op.fFlags = 0x25C;  // FOF_SILENT | FOF_RENAMEONCOLLISION | FOF_NOCONFIRMATION |
                         // FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR
     int rc = SHFileOperationW(&op);
-    // Counted as deleted only when it is really gone.
-    return rc == 0 && !op.fAnyOperationsAborted &&
-           GetFileAttributesW(win32::file_api_path(name).c_str()) ==
-               INVALID_FILE_ATTRIBUTES;
+    // Counted as moved only when it is really gone.
+    const bool gone = rc == 0 && !op.fAnyOperationsAborted &&
+                      GetFileAttributesW(win32::file_api_path(name).c_str()) ==
+                          INVALID_FILE_ATTRIBUTES;
+    if (!gone) error::note("It cannot be moved to the recycle bin");
+    return gone ? Trashed::moved : Trashed::failed;
 }
 
 }  // namespace vx::fs

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "crypt/container.h"
@@ -46,6 +47,7 @@ private:
     bool quit_ = false;
     std::size_t index_ = 0;
     Restore result_ = Restore::ok;
+    std::string cause_;  // why the fetch failed, noted on the fetcher's thread
     Buffer buffer_;  // the thread's payload, swapped with the caller's on take()
 };
 

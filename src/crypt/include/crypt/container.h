@@ -32,6 +32,8 @@ constexpr const char* kDefaultContainerName = "CryptedFiles.vx";
 constexpr std::size_t kFirstRowLength = 11;
 constexpr std::size_t kSecondRowLength = 31;
 constexpr std::uint64_t kDataStart = kFirstRowLength;
+// The largest data area a container can have: its rows must lie below 4 GiB.
+constexpr std::uint64_t kLargestDataArea = 0xFFFFFFFFull - kFirstRowLength - kSecondRowLength;
 
 // --- texts and buffers ------------------------------------------------------------------------
 

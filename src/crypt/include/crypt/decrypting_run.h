@@ -1,6 +1,7 @@
 #pragma once
 // The decrypting run: checks a container's service rows and info row, then re-creates every
 // folder and file it lists under the target folder, block by block, checking each block.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ private:
 // until then, and a file that was cut off (damage, a full disk, a stop) is never left under its
 // real name. The container is read through one handle for the whole run, and never written over.
 int decrypting_run(WorkerContext& context, ProgressDecrypting& job);
+
+// The summary after a decrypting run that did not restore every file it came to: how many it did,
+// and the first files it did not. None when it never got to the entries or left nothing out.
+// 'td' is the target folder as the run names it (with its separator at the end).
+std::optional<std::string> decrypt_summary(const DecryptReport& report, const std::string& td);
 
 // What the user is told when a container cannot be opened.
 std::string open_failure(ContainerReader::Open outcome, const std::string& container);

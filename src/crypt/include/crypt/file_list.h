@@ -1,6 +1,7 @@
 #pragma once
 // The selection: an ordered list of full paths, all from one folder. A folder is an entry of its
 // own ending in the separator, followed by everything found below it.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +20,43 @@ std::string base_folder(const std::string& first_entry);
 // The entry with the base folder cut off its front.
 std::string relative_path(const std::string& entry, const std::string& base);
 
+// What is wrong with a selection. Only files and folders can be crypted, and only under names a
+// container can store.
+struct Problem {
+    enum class Kind { missing, unlisted, pipe, socket, device, unstorable };
+    Kind kind = Kind::missing;
+    std::string path;
+    std::string cause;  // the system's reason, when it gave one
+};
+using Problems = std::vector<Problem>;
+
 // Adds 'path' to the list: a folder (when 'recurse') as its own entry ending in one separator,
-// then everything below it depth first in listing order, hidden entries included; anything else
-// as it is. A missing path or a folder that cannot be listed is reported to the user and passed
-// over. A folder reached again through a link below itself is not entered a second time. Once a
-// stop is requested nothing more is added.
-void add_path(FileList& list, WorkerContext& context, const std::string& path, bool recurse);
+// then everything below it depth first in listing order, hidden entries included; a file as it
+// is. A missing path, a folder that cannot be listed and anything that is neither a file nor a
+// folder (a pipe, a socket, a device) is passed over and noted in 'problems'; nothing is ever
+// opened, so nothing can wait for the other end of a pipe. A folder reached again through a link
+// below itself is not entered a second time. Once a stop is requested nothing more is added.
+void add_path(FileList& list, WorkerContext& context, const std::string& path, bool recurse,
+              Problems& problems);
+
+// The selected top-level items as they are worth adding: each once, and none that lies inside
+// another selected folder (it comes along with that folder). Order is kept; names are compared as
+// the file system compares them.
+std::vector<std::string> distinct_items(const std::vector<std::string>& paths);
+
+// Adds the distinct items of 'paths' to the list; every problem is noted in 'problems'.
+void select_paths(FileList& list, WorkerContext& context, const std::vector<std::string>& paths,
+                  Problems& problems);
+
+// The names of a listed selection that a container cannot store, relative to its base folder.
+Problems name_problems(const FileList& list);
+
+// Every problem of a selection in one message, the first twenty by name.
+std::string problems_message(const Problems& problems);
+
+// The data area a selection needs uncompressed: its files' blocks, each padded to 8 bytes, as far
+// as their sizes can be told now (without opening them).
+std::uint64_t data_needed(const FileList& list);
 
 // Where a container must not go, or none: over one of the files it is made of, or, when the
 // sources go afterwards ('sources_go': deleted or mailed away), into one of the selected folders.

@@ -2,7 +2,10 @@
 // Every text the crypting core shows the user, in one place. The wording is the product's own,
 // spelling included ("Tagret", "Succesfully"): change none of it. Paths are put in single
 // quotes; paragraphs are separated by an empty line ("\r\n\r\n").
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx::msg {
 
@@ -15,12 +18,31 @@ inline const char* const kAttention = "Attention";
 inline std::string path_not_found(const std::string& p) {
     return "File '" + p + "' cannot be found!\r\n\r\nPlease, check if directory path accessible.";
 }
-inline std::string folder_not_listed(const std::string& p) {
-    return "Directory files '" + p +
-           "' cannot be listed!\r\n\r\nPlease, check if directory path accessible.";
-}
 inline std::string not_one_folder() {
     return "All selected files must be from one folder!\r\n\r\nPlease, select files again.";
+}
+// Every problem of a selection in one message: a line each, then how many more there are.
+inline std::string problem_missing(const std::string& p) { return "File '" + p + "' cannot be found."; }
+inline std::string problem_unlisted(const std::string& p) {
+    return "Directory files '" + p + "' cannot be listed.";
+}
+inline std::string problem_special(const std::string& p, const std::string& what) {
+    return "File '" + p + "' is " + what + ", not a file.";
+}
+inline std::string problem_unstorable(const std::string& p) {
+    return "File '" + p + "': its name cannot be stored in a crypted file.";
+}
+inline std::string selection_refused(const std::vector<std::string>& lines, std::size_t more) {
+    std::string text = "Selected files cannot be crypted!\r\n";
+    for (const auto& line : lines) text += "\r\n" + line;
+    if (more > 0) text += "\r\n... and " + std::to_string(more) + " more.";
+    return text + "\r\n\r\nPlease, select files again.";
+}
+// The data area a selection needs, against what the format can hold; sizes in bytes.
+inline std::string too_large(std::uint64_t needed, std::uint64_t limit) {
+    return "Selected files cannot be crypted!\r\n\r\nThey need " + std::to_string(needed) +
+           " bytes in a crypted file, which holds at most " + std::to_string(limit) +
+           " bytes (4 GiB).\r\n\r\nPlease, select fewer files, or crypt them in parts.";
 }
 
 // The crypting run. T is the target container, P an item of the selection.
@@ -43,6 +65,10 @@ inline std::string not_saved(const std::string& t) {
     return "File '" + t +
            "' or its part cannot be saved!\r\n\r\nPlease, check if directory path accessible.";
 }
+inline std::string changed_while_crypted(const std::string& p) {
+    return "File '" + p + "' has changed while it was crypted!\r\n\r\nPlease, crypt it again "
+           "once nothing writes to it.";
+}
 inline std::string critical_error() {
     return "Critical error!\r\n\r\nProbably crypted buffer is too big for Vaultrix.";
 }
@@ -63,6 +89,12 @@ inline std::string not_verified(const std::string& t) {
 }
 inline std::string source_not_deleted(const std::string& p) {
     return "Source file '" + p + "' cannot be deleted!\r\n\r\nTry again?";
+}
+// Where deleting means moving to the trash and the file system has none: said once, and the
+// files stay.
+inline std::string no_trash(const std::string& p) {
+    return "Source file '" + p + "' cannot be moved to the trash!\r\n\r\nThere is no trash "
+           "where it lies. Source files are kept.";
 }
 inline std::string mail_library_missing(const std::string& t) {
     return "Crypted file '" + t + "' cannot be emailed!\r\n\r\n'Mapi32.dll' cannot be loaded.";
@@ -147,6 +179,22 @@ inline std::string m15_check(const std::string& rp, const std::string& cp) {
            "decryption?";
 }
 inline std::string m16_not_saved(const std::string& target) { return not_saved(target); }
+// After a decrypting run that did not restore everything: what it did and did not restore, the
+// first few files by name. Caption "Attention".
+inline std::string decrypted_partly(const std::string& td, std::size_t restored,
+                                    const std::vector<std::string>& not_restored,
+                                    std::size_t more) {
+    std::string text = "Decryption process completed to '" + td + "' with problems!\r\n\r\n" +
+                       std::to_string(restored) + " file(s) restored, " +
+                       std::to_string(not_restored.size() + more) + " not:";
+    for (const auto& name : not_restored) text += "\r\n'" + name + "'";
+    if (more > 0) text += "\r\n... and " + std::to_string(more) + " more.";
+    return text;
+}
+// The cause when a file holds fewer bytes than were to be read.
+inline const char* const kCutOff = "The file ends before the bytes to be read";
+// The cause of damage found in an entry itself rather than in its check value.
+inline const char* const kDoesNotFit = "Its lengths or its name do not fit the crypted file";
 // An entry whose target is the container being decrypted: never written over.
 inline std::string over_container(const std::string& target) {
     return "File '" + target + "' not decrypted!\r\n\r\nIt is the crypted file being "

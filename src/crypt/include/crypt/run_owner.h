@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "crypt/engine.h"
 #include "crypt/file_list.h"
 #include "crypt/key_layer.h"
+#include "platform/trash.h"
 
 namespace vx {
 
@@ -20,7 +23,7 @@ public:
     enum class Mail { sent, handed_over, library_missing, function_missing, failed };
 
     virtual ~Services() = default;
-    virtual bool move_to_trash(const std::string& path);
+    virtual fs::Trashed move_to_trash(const std::string& path);
     // Opens the mail client's compose window with the file attached and the subject given;
     // 'parent' is the native window that owns it (0 for none).
     virtual Mail send_mail(const std::string& file, const std::string& subject,
@@ -28,6 +31,14 @@ public:
 
     // The services of the operating system.
     static Services& system();
+};
+
+// What a decrypting run put in place and what not, for the summary after a run that failed.
+struct DecryptReport {
+    bool entries_walked = false;            // the container opened and its entries were gone through
+    std::size_t restored = 0;               // files put in place
+    std::vector<std::string> not_restored;  // the files that were not (damaged, refused, not
+                                            // saved), by their relative paths, in entry order
 };
 
 struct RunOwner {
@@ -43,6 +54,7 @@ struct RunOwner {
     std::uint32_t crypting_failed = 0;
     std::uint32_t crypting_declined = 0;
     std::uint32_t decrypting_failed = 0;
+    DecryptReport decrypt_report;
     // The file a run is writing under its temporary name (a container, or a decrypted file);
     // empty when none. A run ended by force leaves it, and the window removes it.
     std::string temporary;

@@ -25,10 +25,12 @@ struct ListResult {
 };
 
 // Reads the blocks from 'first_block' on and adds every listed path to 'list' (folders with
-// everything below them, as add_path does), with one entry count over all blocks. A first line
+// everything below them, as select_paths does, every problem noted in 'problems'), with one
+// entry count over all blocks. A first line
 // that is a chain line, a chain line that is not its block's last line, or a chain back to a block
 // read already ends in "unexpected end" (caption "Error"): 'list' is emptied and the result is
 // all cleared. A block that cannot be read only ends the list there, after its warning.
-ListResult read_list(const std::string& first_block, FileList& list, WorkerContext& context);
+ListResult read_list(const std::string& first_block, FileList& list, WorkerContext& context,
+                     Problems& problems);
 
 }  // namespace vx::handoff

@@ -14,6 +14,8 @@ public:
     enum class Access {
         read_shared,      // reading; others may read too
         write_exclusive,  // writing; nobody else may open it meanwhile (where the system can say so)
+        read_any,         // reading whatever the name leads to, a pipe too (which may wait for a
+                          // writer): for a key the user hands over that way
     };
     enum class Disposition {
         open_existing,
@@ -32,7 +34,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens a file (never a folder).
+    // Opens a regular file: never a folder, and, but with read_any, never a pipe, socket or
+    // device (refused at once, without waiting for the other end of a pipe).
     bool open(const std::string& path, Access access, Disposition disposition,
               Privacy privacy = Privacy::usual);
     bool is_open() const;

@@ -18,6 +18,10 @@ enum Attribute : std::uint32_t {
 
 // The attributes of a file or folder; none when nothing by that name can be seen.
 std::optional<std::uint32_t> attributes(const std::string& path);
+
+// What a name leads to. Only files and folders are crypted; the rest are refused by name.
+enum class Kind { missing, file, folder, pipe, socket, device };
+Kind kind(const std::string& path);
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
 // The size of a file as the file system gives it now, without opening the file (so that one

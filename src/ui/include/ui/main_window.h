@@ -75,7 +75,8 @@ private:
     void remove_leftover();
     bool run_progress(const char* title, bool progress_bar, void* job,
                       int (*work)(WorkerContext&, void*));
-    bool run_selection(window::ProgressSelecting& job);
+    // Runs the selecting worker; 'may_crypt' when the selection may be one to crypt.
+    bool run_selection(window::ProgressSelecting& job, bool may_crypt);
     // Selects the paths chosen in the open dialog or dropped, and sets the mode they give.
     void select_paths(window::RequestKind kind, const std::vector<std::string>& paths);
     std::vector<std::string> open_dialog();

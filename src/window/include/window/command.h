@@ -72,7 +72,9 @@ struct Aftermath {
 Aftermath after_crypting(const RunEnd& end, const std::string& target);
 
 // A decrypting run: the completion notice only after a run that did not fail and was not
-// cancelled (the run has shown its own messages otherwise).
-Aftermath after_decrypting(const RunEnd& end, const std::string& target);
+// cancelled. After one that failed among its entries, the summary of what it restored and what
+// not takes its place (the run has shown its own messages before).
+Aftermath after_decrypting(const RunEnd& end, const std::string& target,
+                           const DecryptReport& report = DecryptReport());
 
 }  // namespace vx::window

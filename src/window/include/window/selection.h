@@ -33,6 +33,11 @@ struct ProgressSelecting {
     const std::vector<std::string>* paths = nullptr;
     // The command-line path, or the first hand-off block's name.
     std::string text;
+
+    // What the worker found: the distinct items it selected (a path that repeats one or lies in
+    // another selected folder is left out), and every problem of the selection.
+    std::vector<std::string> items;
+    Problems problems;
 };
 
 // Fills the window's file list (folders walked recursively) and sets its request flags. Returns 1,
@@ -41,8 +46,11 @@ struct ProgressSelecting {
 int selecting_worker(WorkerContext& context, ProgressSelecting& job);
 
 // What stands after the selecting worker has gone: false (and the file list emptied) when the
-// user cancelled or the selection fails the same-folder rule, whose warning goes to 'boxes'.
-bool selection_stands(WindowState& state, bool cancelled, WorkerContext& boxes);
+// user cancelled, when the selection fails the same-folder rule (its warning goes to 'boxes'),
+// when it has problems (all of them in one box to 'boxes'; for a selection to crypt, names a
+// container cannot store too), or when nothing is left of it.
+bool selection_stands(WindowState& state, const ProgressSelecting& job, bool cancelled,
+                      bool crypting, WorkerContext& boxes);
 
 // A choice of paths is crypted unless it is exactly one whose extension is exactly ".vx".
 bool crypting_for(const std::vector<std::string>& paths);
@@ -58,6 +66,10 @@ struct ModeRequest {
     bool crypting = true;
     int variant = 0;
 };
+
+// Where the folder browser starts: the proposed target folder, or the nearest folder above it
+// that exists; empty when none does.
+std::string browse_start(const std::string& target);
 
 // Nothing selected: the initial look.
 ModeRequest empty_mode();

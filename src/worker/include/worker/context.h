@@ -38,6 +38,10 @@ struct Message {
     std::string caption;
     std::uint32_t type = mb::kWarning;
     Owner owner = Owner::progress_dialog;
+    // Why it happened, when that is known: the system's reason ("No space left on device") or
+    // what was found. The window shows the product's text alone; vx adds this on a line of its
+    // own.
+    std::string cause = std::string();
 };
 
 class WorkerContext {
@@ -65,12 +69,18 @@ public:
     virtual std::uintptr_t window_handle() const { return 0; }
 
     // A question counts as answered yes only when the Yes button was pressed.
-    bool ask_yes(const std::string& text, const std::string& caption) {
-        return ask({text, caption, mb::kQuestion, Owner::progress_dialog}) == Answer::yes;
+    bool ask_yes(const std::string& text, const std::string& caption,
+                 const std::string& cause = std::string()) {
+        return ask({text, caption, mb::kQuestion, Owner::progress_dialog, cause}) == Answer::yes;
     }
     void warn(const std::string& text, const std::string& caption = "Warning",
               Owner owner = Owner::progress_dialog) {
         ask({text, caption, mb::kWarning, owner});
+    }
+    // A warning and why it happened.
+    void warn_because(const std::string& text, const std::string& cause,
+                      Owner owner = Owner::progress_dialog) {
+        ask({text, "Warning", mb::kWarning, owner, cause});
     }
 
 protected:
