@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "archive/zip.h"
 #include "crypt/file_access.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char kCaption[] = "Warning";
 constexpr char kTryAgain[] = "\r\n\r\nTry again?";
 constexpr char kDebug[] = "\r\n\r\n\r\n\r\nDEBUG:\r\n";
+constexpr char kOutOfMemory[] = "There is not enough memory to zip it.";
 
 std::string zip_head(const std::string& name) {
     return "File '" + name + "' or its part cannot be zipped!\r\n\r\n";
@@ -61,11 +63,6 @@ bool write_private(const std::string& file, const Buffer& bytes) {
            f.write(bytes.data(), bytes.size());
 }
 
-std::uint32_t little_endian(const Buffer& b, std::size_t at, std::size_t n) {
-    std::uint32_t v = 0;
-    for (std::size_t i = n; i-- > 0;) v = (v << 8) | b[at + i];
-    return v;
-}
 
 void delete_both(const ArchiverJob& job) {
     fs::remove_file(job.part_file);
@@ -218,32 +215,61 @@ bool unzip_block(WorkerContext& context, const std::string& name, const std::str
     }
 }
 
-std::optional<std::uint64_t> zip_expanded_size(const Buffer& b) {
-    // The end-of-directory record: 22 bytes and a comment of up to 65,535, at the end.
-    constexpr std::size_t kEnd = 22;
-    constexpr std::size_t kEntry = 46;
-    if (b.size() < kEnd) return std::nullopt;
-    std::size_t end = b.size() - kEnd;
-    const std::size_t lowest = b.size() > kEnd + 0xFFFF ? b.size() - kEnd - 0xFFFF : 0;
-    while (little_endian(b, end, 4) != 0x06054b50) {
-        if (end == lowest) return std::nullopt;
-        --end;
-    }
-    const std::uint32_t entries = little_endian(b, end + 10, 2);
-    const std::uint64_t size = little_endian(b, end + 12, 4);
-    const std::uint64_t start = little_endian(b, end + 16, 4);
-    if (start + size > end) return std::nullopt;
+std::optional<std::uint64_t> zip_expanded_size(const Buffer& archive) {
+    const auto entries = zip::directory(archive);
+    if (!entries) return std::nullopt;
     std::uint64_t total = 0;
-    std::size_t at = static_cast<std::size_t>(start);
-    for (std::uint32_t k = 0; k < entries; ++k) {
-        if (at + kEntry > end || little_endian(b, at, 4) != 0x02014b50) return std::nullopt;
-        const std::uint32_t expanded = little_endian(b, at + 24, 4);
-        if (expanded == 0xFFFFFFFF) return std::uint64_t{1} << 40;  // zip64: more than any block
-        total += expanded;
-        at += kEntry + little_endian(b, at + 28, 2) + little_endian(b, at + 30, 2) +
-              little_endian(b, at + 32, 2);
+    for (const auto& e : *entries) {
+        if (e.expanded == 0xFFFFFFFF) return std::uint64_t{1} << 40;  // zip64: more than any block
+        total += e.expanded;
     }
     return total;
+}
+
+namespace {
+
+class ExternalArchiver final : public Archiver {
+public:
+    bool zip(WorkerContext& context, const std::string& name, const Buffer& input,
+             Buffer& output) override {
+        return zip_part(context, name, input, output);
+    }
+    bool unzip(WorkerContext& context, const std::string& name, const std::string& container,
+               Buffer& block, std::size_t limit) override {
+        return unzip_block(context, name, container, block, limit);
+    }
+};
+
+class InMemoryArchiver final : public Archiver {
+public:
+    bool zip(WorkerContext& context, const std::string& name, const Buffer& input,
+             Buffer& output) override {
+        if (zip::make(input, output)) return true;
+        context.ask({zip_head(name) + kOutOfMemory, kCaption, mb::kWarning});
+        return false;
+    }
+    bool unzip(WorkerContext& context, const std::string& name, const std::string& container,
+               Buffer& block, std::size_t limit) override {
+        switch (zip::expand(block, limit)) {
+            case zip::Read::ok: return true;
+            case zip::Read::damaged: return false;
+            case zip::Read::other_method: break;
+        }
+        return Archiver::external().unzip(context, name, container, block, limit);
+    }
+    bool in_process() const override { return true; }
+};
+
+}  // namespace
+
+Archiver& Archiver::external() {
+    static ExternalArchiver archiver;
+    return archiver;
+}
+
+Archiver& Archiver::in_memory() {
+    static InMemoryArchiver archiver;
+    return archiver;
 }
 
 void remove_stale_work_folders(const ArchiverSetup& setup) {

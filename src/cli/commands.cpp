@@ -345,6 +345,7 @@ int crypt(Session& s) {
 
     NotingServices services;
     RunOwner owner;
+    owner.archiver = &Archiver::in_memory();
     owner.file_list = std::move(list);
     owner.several_entries = tops.size() > 1 ? 1 : 0;
     owner.engine = &engine;
@@ -396,6 +397,7 @@ int decrypt(Session& s) {
 
     NotingServices services;
     RunOwner owner;
+    owner.archiver = &Archiver::in_memory();
     owner.engine = &engine;
     owner.services = &services;
     Measuring measuring(s.context);
@@ -501,7 +503,8 @@ std::string damage_reason(ContainerReader::Restore r) {
     switch (r) {
         case Restore::unsound: return text::reason_unsound();
         case Restore::unreadable: return text::reason_unreadable();
-        case Restore::unzip_failed: return text::reason_unzip();
+        case Restore::unzip_failed:
+        case Restore::elsewhere: return text::reason_unzip();
         case Restore::check_failed: return text::reason_check_value();
         case Restore::ok:
         case Restore::engine_error:
@@ -526,7 +529,7 @@ int verify(Session& s) {
     std::size_t k = 0;
     Measuring measuring(s.context);
     s.context.measure(totals.bytes, [&reader, &k](const std::string&) { return reader.offset(k); });
-    const ContainerReader::Unzip unzip = archiver_unzip(s.context, cp);
+    const ContainerReader::Unzip unzip = archiver_unzip(Archiver::in_memory(), s.context, cp);
     std::size_t damaged = 0;
     bool engine_failed = false;
     Buffer payload;  // one buffer for every block, wiped at the end

@@ -371,6 +371,9 @@ ContainerReader::Restore ContainerReader::restore(std::size_t index, Buffer& pay
         payload.clear();
         return Restore::ok;
     }
+    // Room for any block: buffers passed from block to block keep their memory (and its pages),
+    // whichever block they held before.
+    if (payload.capacity() < kBlockSize + kBlockSlack) payload.reserve(kBlockSize + kBlockSlack);
     payload.resize(static_cast<std::size_t>(*e.block));  // every byte is read into
     if (!read_at(kDataStart + offsets_[index], payload)) return Restore::unreadable;
     if (!unseal(engine_, layer_, key_, payload, static_cast<std::size_t>(*e.payload))) {
@@ -382,6 +385,7 @@ ContainerReader::Restore ContainerReader::restore(std::size_t index, Buffer& pay
             case Unzipped::ok: break;
             case Unzipped::failed: return Restore::unzip_failed;
             case Unzipped::stopped: return Restore::stopped;
+            case Unzipped::elsewhere: return Restore::elsewhere;
         }
         if (payload.size() > kBlockSize) return Restore::unzip_failed;  // no block is larger
     }

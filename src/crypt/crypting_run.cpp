@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
@@ -9,6 +12,7 @@
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
 #include "crypt/temporary.h"
+#include "crypt/zip_pool.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -42,12 +46,28 @@ public:
 private:
     enum class Result { done, failed, declined };
 
+    // An entry on its way into the container. With the pool, a block's bytes are zipped on a
+    // worker meanwhile; entries still reach the info text and the file in list order.
+    struct Pending {
+        enum class Kind { folder, empty, block };
+        Kind kind = Kind::block;
+        std::string path;  // the source, for messages
+        std::string stored;
+        bool first = true;  // the item's first entry: it takes the next entry number
+        bool part = false;
+        std::int32_t check = 0;
+    };
+
     Result write_container();
     bool add_item(std::size_t i, const std::string& p);
-    bool add_block(std::size_t i, const std::string& p, const std::string& stored,
-                   std::uint64_t start, std::uint64_t end, bool part);
-    bool prepare_block(const std::string& p, std::uint64_t start, std::uint64_t end,
-                       std::int32_t& check, std::uint32_t& payload_length);
+    bool add_block(const std::string& p, const std::string& stored, std::uint64_t start,
+                   std::uint64_t end, bool part);
+    // Finishes pending entries in order: all of them, or as many as keep the pool's hands free.
+    bool settle(bool all);
+    bool finish(const Pending& e);
+    // Seals a payload (the plain or the zipped bytes) and appends it with its entry.
+    bool store(const Pending& e, Buffer& payload);
+    bool read_block(const std::string& p, std::uint64_t start, std::uint64_t end, Buffer& plain);
     bool append(const Buffer& bytes);
     bool write_at_start(const std::string& row);
     bool sync_temporary();
@@ -81,7 +101,10 @@ private:
     bool replace_ = false;
     InfoTextBuilder info_;
     std::uint64_t data_length_ = 0;
-    Buffer plain_, zipped_;  // the block at hand
+    Buffer plain_, zipped_;  // the block at hand (their memory is kept from block to block)
+    std::deque<Pending> pending_;
+    std::unique_ptr<ZipPool> pool_;  // zipping in memory: on worker threads
+    std::vector<Buffer> spare_;      // plain buffers back from the pool, for the next blocks
 };
 
 void CryptingRun::run() {
@@ -141,6 +164,8 @@ CryptingRun::Result CryptingRun::write_container() {
         return Result::failed;
     }
 
+    // Zipping in memory goes on worker threads, one a core, while the run reads on.
+    if (job_.zipping && owner_.archiver->in_process()) pool_ = std::make_unique<ZipPool>();
     for (std::size_t i = 1; i <= n; ++i) {
         if (ctx_.stop_requested()) return Result::failed;
         const std::string& p = list_[i - 1];
@@ -148,6 +173,8 @@ CryptingRun::Result CryptingRun::write_container() {
         ctx_.report_position(percent(i - 1, n));
         if (!add_item(i, p)) return Result::failed;
     }
+    if (!settle(true)) return Result::failed;
+    pool_.reset();
     if (data_length_ == 0) {
         critical();
         return Result::failed;
@@ -194,29 +221,32 @@ bool CryptingRun::add_item(std::size_t i, const std::string& p) {
         ctx_.warn(msg::name_not_storable(p));
         return false;
     }
+    Pending entry;
+    entry.path = p;
+    entry.stored = *stored;
     if (*attrs & fs::kDirectory) {
-        info_.next_number();
-        info_.add_folder(*stored);
-        return true;
+        entry.kind = Pending::Kind::folder;
+        pending_.push_back(entry);
+        return settle(false);
     }
     auto size = file_size(p);
     if (!size) {
         ctx_.warn_because(msg::size_unknown(p), error::last());
         return false;
     }
-    info_.next_number();
     if (*size == 0) {
-        info_.add_empty_file(*stored);
-        return true;
+        entry.kind = Pending::Kind::empty;
+        pending_.push_back(entry);
+        return settle(false);
     }
     if (*size <= kBlockSize) {
-        if (!add_block(i, p, *stored, 0, *size, false)) return false;
+        if (!add_block(p, *stored, 0, *size, false)) return false;
     } else {
         for (std::uint64_t start = 0; start < *size; start += kBlockSize) {
             if (ctx_.stop_requested()) return false;
             std::uint64_t end = std::min<std::uint64_t>(start + kBlockSize, *size);
             ctx_.report_text(crypting_status(i, list_.size(), p) + megabytes(end, *size));
-            if (!add_block(i, p, *stored, start, end, true)) return false;
+            if (!add_block(p, *stored, start, end, true)) return false;
         }
     }
     // A file that grew meanwhile would be stored cut off: that is no copy of it.
@@ -227,38 +257,84 @@ bool CryptingRun::add_item(std::size_t i, const std::string& p) {
     return true;
 }
 
-bool CryptingRun::add_block(std::size_t, const std::string& p, const std::string& stored,
-                            std::uint64_t start, std::uint64_t end, bool part) {
-    std::int32_t check = 0;
-    std::uint32_t payload_length = 0;
-    if (!prepare_block(p, start, end, check, payload_length)) return false;
-    const Buffer& block = job_.zipping ? zipped_ : plain_;
-    if (!fits_format(data_length_ + block.size(), 0)) return critical();
-    info_.add_block(stored, payload_length, static_cast<std::uint32_t>(block.size()), check, part,
-                    job_.zipping != 0);
-    if (!append(block)) return false;
-    data_length_ += block.size();
+bool CryptingRun::read_block(const std::string& p, std::uint64_t start, std::uint64_t end,
+                             Buffer& plain) {
+    plain.resize(static_cast<std::size_t>(end - start));  // every byte is read into
+    if (read_part(p, plain, start)) return true;
+    ctx_.warn_because(msg::part_not_read(p), error::last());
+    return false;
+}
+
+bool CryptingRun::add_block(const std::string& p, const std::string& stored, std::uint64_t start,
+                            std::uint64_t end, bool part) {
+    Pending entry;
+    entry.path = p;
+    entry.stored = stored;
+    entry.first = start == 0;
+    entry.part = part;
+    if (pool_) {
+        Buffer plain;
+        if (!spare_.empty()) {
+            plain.swap(spare_.back());
+            spare_.pop_back();
+        }
+        if (!read_block(p, start, end, plain)) return false;
+        entry.check = padded_check_value(*owner_.engine, plain);
+        pool_->submit(std::move(plain));
+        pending_.push_back(entry);
+        return settle(false);
+    }
+    if (!settle(true) || !read_block(p, start, end, plain_)) return false;
+    entry.check = padded_check_value(*owner_.engine, plain_);
+    if (!job_.zipping) return store(entry, plain_);
+    return owner_.archiver->zip(ctx_, p, plain_, zipped_) && store(entry, zipped_);
+}
+
+bool CryptingRun::settle(bool all) {
+    while (!pending_.empty()) {
+        const bool waits = pending_.front().kind == Pending::Kind::block && !all &&
+                           pool_->in_hand() < pool_->depth();
+        if (waits) break;
+        const Pending e = pending_.front();
+        pending_.pop_front();
+        if (!finish(e)) return false;
+    }
     return true;
 }
 
-// Reads the part into plain_ (its memory is kept from block to block: every byte is read into,
-// nothing is cleared first), takes its check value and seals it, zipped into zipped_ first when
-// the run compresses.
-bool CryptingRun::prepare_block(const std::string& p, std::uint64_t start, std::uint64_t end,
-                                std::int32_t& check, std::uint32_t& payload_length) {
-    plain_.resize(static_cast<std::size_t>(end - start));
-    if (!read_part(p, plain_, start)) {
-        ctx_.warn_because(msg::part_not_read(p), error::last());
-        return false;
+bool CryptingRun::finish(const Pending& e) {
+    switch (e.kind) {
+        case Pending::Kind::folder:
+            info_.next_number();
+            info_.add_folder(e.stored);
+            return true;
+        case Pending::Kind::empty:
+            info_.next_number();
+            info_.add_empty_file(e.stored);
+            return true;
+        case Pending::Kind::block: break;
     }
-    check = padded_check_value(*owner_.engine, plain_);
-    if (job_.zipping && !zip_part(ctx_, p, plain_, zipped_)) return false;
-    Buffer& block = job_.zipping ? zipped_ : plain_;
-    payload_length = static_cast<std::uint32_t>(block.size());
+    Buffer plain;
+    const bool zipped = pool_->take(plain, zipped_);
+    // Only memory running out fails there: zipping again here says so.
+    if (!zipped && !owner_.archiver->zip(ctx_, e.path, plain, zipped_)) return false;
+    spare_.push_back(std::move(plain));
+    return store(e, zipped_);
+}
+
+bool CryptingRun::store(const Pending& e, Buffer& payload) {
+    if (e.first) info_.next_number();
+    const auto payload_length = static_cast<std::uint32_t>(payload.size());
     std::string key = job_.key;
-    bool ok = seal(*owner_.engine, owner_.layer, key, block);
+    const bool sealed = seal(*owner_.engine, owner_.layer, key, payload);
     wipe(key);
-    return ok || engine_failed();
+    if (!sealed) return engine_failed();
+    if (!fits_format(data_length_ + payload.size(), 0)) return critical();
+    info_.add_block(e.stored, payload_length, static_cast<std::uint32_t>(payload.size()), e.check,
+                    e.part, job_.zipping != 0);
+    if (!append(payload)) return false;
+    data_length_ += payload.size();
+    return true;
 }
 
 bool CryptingRun::append(const Buffer& bytes) {
@@ -299,7 +375,7 @@ bool CryptingRun::verify() {
     ContainerReader reader(*owner_.engine, owner_.layer, job_.key);
     if (reader.open(temp_) != ContainerReader::Open::ok) return false;
     if (reader.info_text() != info_.text()) return false;
-    const ContainerReader::Unzip unzip = archiver_unzip(ctx_, target_);
+    const ContainerReader::Unzip unzip = archiver_unzip(*owner_.archiver, ctx_, target_);
 
     const auto& entries = reader.entries();
     Buffer payload;

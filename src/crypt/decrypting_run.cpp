@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "archive/archiver.h"
+#include "archive/zip.h"
 #include "crypt/block_fetcher.h"
 #include "crypt/file_access.h"
 #include "crypt/messages.h"
@@ -48,19 +49,35 @@ std::string open_failure(ContainerReader::Open outcome, const std::string& cp) {
     return std::string();
 }
 
-ContainerReader::Unzip archiver_unzip(WorkerContext& context, const std::string& container) {
-    return [&context, container](const Entry& e, Buffer& payload, std::size_t limit) {
+ContainerReader::Unzip archiver_unzip(Archiver& archiver, WorkerContext& context,
+                                      const std::string& container) {
+    return [&archiver, &context, container](const Entry& e, Buffer& payload, std::size_t limit) {
         using Unzipped = ContainerReader::Unzipped;
-        if (unzip_block(context, from_stored_path(e.path), container, payload, limit)) {
+        if (archiver.unzip(context, from_stored_path(e.path), container, payload, limit)) {
             return Unzipped::ok;
         }
         return context.stop_requested() ? Unzipped::stopped : Unzipped::failed;
     };
 }
 
+ContainerReader::Unzip memory_unzip() {
+    return [](const Entry&, Buffer& payload, std::size_t limit) {
+        using Unzipped = ContainerReader::Unzipped;
+        switch (zip::expand(payload, limit)) {
+            case zip::Read::ok: return Unzipped::ok;
+            case zip::Read::damaged: return Unzipped::failed;
+            case zip::Read::other_method: break;
+        }
+        return Unzipped::elsewhere;
+    };
+}
+
 namespace {
 
 using Restore = ContainerReader::Restore;
+
+// Blocks smaller than this are restored on the run's own thread when their turn comes.
+constexpr std::int32_t kFetchWorthy = 256 * 1024;
 
 // A file is known by its entry number and its stored path together: a crafted container may give
 // one number to several paths.
@@ -72,7 +89,9 @@ public:
     DecryptingRun(WorkerContext& context, ProgressDecrypting& job)
         : ctx_(context), job_(job), owner_(*job.window), cp_(job.container),
           td_(CDirectory(job.target).path()), reader_(*owner_.engine, owner_.layer, job.key),
-          fetcher_(reader_), unzip_(archiver_unzip(context, cp_)) {}
+          fetcher_(reader_, owner_.archiver->in_process() ? memory_unzip()
+                                                          : ContainerReader::Unzip()),
+          unzip_(archiver_unzip(*owner_.archiver, context, cp_)) {}
 
     void run();
 
@@ -85,6 +104,7 @@ private:
         std::string target;
         std::string temporary;
         bool replace = false;  // a file of the target's name was there and is to be replaced
+        File file;             // the temporary file, open for writing until it takes its name
     };
 
     bool open_container();
@@ -103,7 +123,7 @@ private:
     // Notes a file that is not restored, once.
     void not_restored(const FileKey& key);
     void not_restored(const Entry& e) { not_restored(key_of(e)); }
-    void fetch_after(std::size_t index);
+    void fetch_from(std::size_t first);
     void finish();
 
     void fail(const std::string& message, const std::string& cause = std::string()) {
@@ -153,6 +173,7 @@ bool DecryptingRun::open_container() {
 void DecryptingRun::entries() {
     owner_.decrypt_report.entries_walked = true;
     const std::size_t n = reader_.entries().size();
+    fetch_from(0);  // the first blocks are on their way while the first entries are seen to
     for (std::size_t e = 0; e < n; ++e) {
         if (ctx_.stop_requested() || entry(e) == Step::stop) {
             discard();  // a file cut off by the stop never takes its name
@@ -197,20 +218,21 @@ DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp
 
     if (e.has_block) {
         const Restore got = fetcher_.take(index, payload_, unzip_);
-        fetch_after(index);
+        fetch_from(index + 1);
         switch (got) {
             case Restore::ok: break;
             case Restore::unsound: return damaged(e, msg::m15_check(rp, cp_), msg::kDoesNotFit);
             case Restore::check_failed: return damaged(e, msg::m15_check(rp, cp_));
             case Restore::unreadable:
                 return damaged(e, msg::m13_block_unreadable(rp, cp_), error::last());
-            case Restore::unzip_failed: return damaged(e, msg::m14_unzip(rp, cp_));
+            case Restore::unzip_failed:
+            case Restore::elsewhere: return damaged(e, msg::m14_unzip(rp, cp_));
             case Restore::engine_error:
                 fail(CipherEngine::error_message());
                 return Step::stop;
             case Restore::stopped: return Step::stop;
         }
-        if (!write_buffer(current_->temporary, payload_, false, MoveMethod::end, 0)) {
+        if (!current_->file.write(payload_.data(), payload_.size())) {
             const std::string cause = error::last();
             discard();
             failed_list_.append(e.number);
@@ -267,24 +289,26 @@ bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
 
     const std::string folder = path::folder(target);
     if (swept_.insert(folder).second) remove_stale_temporaries(folder);
-    auto temporary = create_temporary(folder);
+    File file;
+    auto temporary = create_temporary(folder, &file);
     if (!temporary) {
         failed_list_.append(e.number);
         not_restored(e);
         fail(msg::m16_not_saved(target), error::last());
         return false;
     }
-    current_ = Current{key_of(e), target, *temporary, replace};
+    current_ = Current{key_of(e), target, *temporary, replace, std::move(file)};
     owner_.temporary = *temporary;  // for the window, should the run have to be ended by force
     return true;
 }
 
 void DecryptingRun::publish() {
-    const Current c = *current_;
+    Current c = std::move(*current_);
     current_.reset();
     owner_.temporary.clear();
     auto not_saved = [&] {
         const std::string cause = error::last();
+        c.file.close();
         fs::remove_file(c.temporary);
         failed_list_.append(c.key.first);
         not_restored(c.key);
@@ -292,13 +316,8 @@ void DecryptingRun::publish() {
     };
     // What replaces an old file, or outlives the container, is on the disk before it takes the
     // name.
-    if (c.replace || job_.delete_container) {
-        File f;
-        if (!f.open(c.temporary, File::Access::write_exclusive, File::Disposition::open_existing) ||
-            !f.sync()) {
-            return not_saved();
-        }
-    }
+    if ((c.replace || job_.delete_container) && !c.file.sync()) return not_saved();
+    c.file.close();  // a file that is open cannot take another name everywhere
     if (c.replace) {
         while (!fs::rename(c.temporary, c.target, true)) {
             if (!ctx_.ask_yes(msg::m11_old_not_deleted(c.target), msg::kAttention, error::last())) {
@@ -319,6 +338,7 @@ void DecryptingRun::publish() {
 
 void DecryptingRun::discard() {
     if (!current_) return;
+    current_->file.close();
     fs::remove_file(current_->temporary);
     current_.reset();
     owner_.temporary.clear();
@@ -344,13 +364,16 @@ void DecryptingRun::not_restored(const FileKey& key) {
     owner_.decrypt_report.not_restored.push_back(from_stored_path(key.second));
 }
 
-// Starts fetching the next entry after 'index' that has a block to restore.
-void DecryptingRun::fetch_after(std::size_t index) {
+// Asks for the blocks of the next entries from 'first' on that have one worth a thread, as many
+// as the fetcher restores at once.
+void DecryptingRun::fetch_from(std::size_t first) {
     const auto& list = reader_.entries();
-    for (std::size_t k = index + 1; k < list.size(); ++k) {
-        if (!list[k].has_block) continue;
+    std::size_t asked = 0;
+    for (std::size_t k = first; k < list.size() && asked < fetcher_.depth(); ++k) {
+        // A small block is restored sooner here than handed to a thread and back.
+        if (!list[k].has_block || list[k].block.value_or(0) < kFetchWorthy) continue;
         fetcher_.start(k);
-        return;
+        ++asked;
     }
 }
 

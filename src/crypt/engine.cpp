@@ -86,6 +86,7 @@ bool CipherEngine::transform(void (*proc)(), std::uint8_t* data, std::size_t len
         if (data) std::memset(data, 0, length);
         return false;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     std::memcpy(ork_, key.data(), kKeyBytes);
     sdk_();
     *db_ = reinterpret_cast<std::uintptr_t>(data);
@@ -96,6 +97,7 @@ bool CipherEngine::transform(void (*proc)(), std::uint8_t* data, std::size_t len
 
 std::int32_t CipherEngine::check_value(const std::uint8_t* data, std::size_t length) {
     if (failed_) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
     *omm_ = reinterpret_cast<std::uintptr_t>(data);
     *fk_ = kFirstCheckParameter;
     *sk_ = kSecondCheckParameter;

@@ -26,14 +26,17 @@ bool all_digits(const std::string& s) {
 
 }  // namespace
 
-std::optional<std::string> create_temporary(const std::string& folder) {
+std::optional<std::string> create_temporary(const std::string& folder, File* file) {
     // An empty folder is the working folder, as it is for a relative name.
     const std::string head = (folder.empty() ? std::string() : path::add_trailing_separator(folder)) +
                              kHead + std::to_string(fs::process_id()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = head + std::to_string(++g_serial) + kTail;
         File f;
-        if (f.open(name, File::Access::write_exclusive, File::Disposition::create_new)) return name;
+        if (f.open(name, File::Access::write_exclusive, File::Disposition::create_new)) {
+            if (file) *file = std::move(f);
+            return name;
+        }
         if (!fs::exists(name)) return std::nullopt;  // not a name taken: the folder refuses
     }
     return std::nullopt;

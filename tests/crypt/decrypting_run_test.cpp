@@ -10,6 +10,7 @@
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "run_support.h"
 
 namespace vx {
@@ -377,6 +378,71 @@ TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
     test::ScriptedContext wrong;
     test::decrypt(owner, wrong, container(), out(), false, "87654321");
     EXPECT_FALSE(decrypt_summary(owner.decrypt_report, td()));
+}
+
+// --- zipped in memory and by 7-Zip ----------------------------------------------------------------
+
+// Containers zipped in memory (vx) and by 7-Zip (the window) are one format: each archiver
+// decrypts what the other zipped, a file of several blocks and an incompressible one included.
+TEST_F(DecryptingRun, ZippedContainersAreInterchangeable) {
+    test::make_tree(src(), {{"d/", ""},
+                            {"d/empty", ""},
+                            {"d/log", test::text_bytes(kBlockSize + 300000)},
+                            {"d/noise", test::noise(200000, 24)},
+                            {"d/sub/", ""},
+                            {"d/sub/a", "alpha"}});
+    const Tree tree = test::read_tree(src());
+    const struct {
+        const char* what;
+        Archiver* zipped_by;
+        Archiver* unzipped_by;
+    } rows[] = {
+        {"in memory, then 7-Zip", &Archiver::in_memory(), &Archiver::external()},
+        {"7-Zip, then in memory", &Archiver::external(), &Archiver::in_memory()},
+        {"in memory both ways", &Archiver::in_memory(), &Archiver::in_memory()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::remove_tree(out());
+        fs::remove_file(container());
+        test::ScriptedContext c, d;
+        owner.archiver = r.zipped_by;
+        test::crypt(owner, c, {src("d")}, container(), true);
+        ASSERT_EQ(owner.crypting_failed, 0u);
+        EXPECT_TRUE(c.boxes.empty());
+        owner.archiver = r.unzipped_by;
+        test::decrypt(owner, d, container(), out());
+        EXPECT_EQ(owner.decrypting_failed, 0u);
+        EXPECT_EQ(d.box_texts(), std::vector<std::string>{});
+        EXPECT_EQ(test::read_tree(out()), tree);
+    }
+}
+
+// A block zipped by another method than deflate is unzipped by 7-Zip even when vx's archiver
+// reads ahead in memory.
+TEST_F(DecryptingRun, ABlockOfAnotherMethodIsUnzippedBySevenZip) {
+    const std::string plain = test::text_bytes(200000);
+    test::write_file(dir / "temp.part", plain);
+    process::Result made = process::run_hidden(process::join_command_line(
+        {default_archiver_setup().program, "a", "-tzip", "-mm=BZip2", dir / "b.zip",
+         dir / "temp.part"}));
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::string zipped = test::read_file(dir / "b.zip");
+    Buffer check(plain.begin(), plain.end());
+    test::Crafted c;
+    c.blocks = {Buffer(zipped.begin(), zipped.end()), test::bytes_of("plain")};
+    c.info_text = "0001"
+                  "1\r\nF\r\nbz\r\n" + std::to_string(zipped.size()) + "\r\n" +
+                  std::to_string((zipped.size() + 7) / 8 * 8) + "\r\n" +
+                  std::to_string(padded_check_value(test::engine(), check)) + "\r\n0\r\n1\r\n"
+                  "2\r\nF\r\nafter\r\n5\r\n8\r\n" +
+                  std::to_string(padded_check_value(test::engine(), c.blocks[1])) + "\r\n0\r\n0";
+    test::craft(container(), c);
+    owner.archiver = &Archiver::in_memory();
+    test::decrypt(owner, ctx, container(), out());
+    EXPECT_EQ(owner.decrypting_failed, 0u);
+    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{});
+    EXPECT_EQ(test::read_tree(out()), (Tree{{"bz", plain}, {"after", "plain"}}));
 }
 
 // --- nothing lost ---------------------------------------------------------------------------------

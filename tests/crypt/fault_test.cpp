@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archiver.h"
 #include "crypt/container.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
@@ -125,8 +126,14 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
     }
     const std::string old = test::read_file(container());
 
-    for (bool delete_sources : {false, true}) {
-        SCOPED_TRACE(delete_sources ? "Crypt && Delete" : "Crypt");
+    // Plain, and zipped in memory (blocks zipped on worker threads while the run reads on).
+    const struct {
+        bool delete_sources, zip;
+    } modes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto [delete_sources, zip] : modes) {
+        SCOPED_TRACE(std::string(delete_sources ? "Crypt && Delete" : "Crypt") +
+                     (zip ? ", zipped" : ""));
+        owner.archiver = &Archiver::in_memory();
         auto prepare = [&] {
             test::remove_tree(src());
             ASSERT_TRUE(fs::create_directory(src()));
@@ -143,6 +150,7 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
             job.key = test::kKey;
             job.target = container();
             job.delete_sources = delete_sources ? 1 : 0;
+            job.zipping = zip ? 1 : 0;
             crypting_run(c, job);
         };
         const auto plans = sweep(prepare, [&] {

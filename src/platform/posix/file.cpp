@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/error.h"
@@ -9,6 +10,10 @@
 #include "platform/file.h"
 
 namespace vx {
+
+namespace {
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+}  // namespace
 
 bool File::open(const std::string& path, Access access, Disposition disposition,
                 Privacy privacy) {
@@ -42,7 +47,7 @@ bool File::open(const std::string& path, Access access, Disposition disposition,
         ::close(fd);
         return false;
     }
-    if (!any) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it means nothing to a regular file's reads and writes.
     handle_ = fd;
     return true;
 }
@@ -107,7 +112,10 @@ bool File::write(const void* data, std::size_t n) {
     auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < fits) {
-        ssize_t r = ::write(static_cast<int>(handle_), p + done, fits - done);
+        // In pieces of 1 MiB: one write of a whole 10 MiB block at times stalls for a tenth of a
+        // second in the kernel here, where pieces go through steadily.
+        const std::size_t piece = std::min<std::size_t>(fits - done, kWritePiece);
+        ssize_t r = ::write(static_cast<int>(handle_), p + done, piece);
         if (r < 0) {
             if (errno == EINTR) continue;
             error::note_system();

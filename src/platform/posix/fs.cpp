@@ -201,7 +201,10 @@ std::string temp_directory() {
     return (v && !v->empty()) ? path::remove_trailing_separator(*v) : std::string("/tmp");
 }
 
-std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t process_id() {
+    static const auto pid = static_cast<std::uint32_t>(::getpid());
+    return pid;
+}
 
 bool process_alive(std::uint32_t pid) {
     if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;

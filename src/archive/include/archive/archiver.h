@@ -56,6 +56,28 @@ bool unzip_block(WorkerContext& context, const std::string& name, const std::str
 // counts as more than any block.
 std::optional<std::uint64_t> zip_expanded_size(const Buffer& archive);
 
+// What the runs zip and unzip blocks with.
+class Archiver {
+public:
+    virtual ~Archiver() = default;
+
+    // As zip_part and unzip_block: on false the user has been told what went wrong, or the run
+    // was stopped (a block that is only damaged gives false without a word from unzip).
+    virtual bool zip(WorkerContext& context, const std::string& name, const Buffer& input,
+                     Buffer& output) = 0;
+    virtual bool unzip(WorkerContext& context, const std::string& name,
+                       const std::string& container, Buffer& block, std::size_t limit) = 0;
+    // True when zipping and unzipping happen in this process, asking nothing, so that blocks may
+    // be zipped and unzipped on other threads (through zip::make and zip::read).
+    virtual bool in_process() const { return false; }
+
+    // 7-Zip, as zip_part and unzip_block start it: what the window uses.
+    static Archiver& external();
+    // Zip archives made and read in memory (zip.h), by several threads at once; an archive of
+    // another method is unzipped through external(). What vx uses.
+    static Archiver& in_memory();
+};
+
 // Removes the work folders (and the two temporary files in them) that processes of this program
 // which no longer exist left in the setup's temporary directory.
 void remove_stale_work_folders(const ArchiverSetup& setup);

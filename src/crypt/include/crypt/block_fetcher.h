@@ -1,17 +1,17 @@
 #pragma once
-// Restores the blocks of a container one ahead of the decrypting run: while the run writes a
-// block, a second thread reads the next one from the container, decrypts it, applies the key layer
-// and compares its check value. Only that pure work on the container happens there; whatever touches
-// the target folder or asks the user (unzipping included) stays with the run, in the run's order.
-// The engine is used by one thread at a time: the fetcher's thread while a fetch is under way, the
-// run's otherwise.
-#include <condition_variable>
+// Restores the blocks of a container ahead of the decrypting run, on a few threads (one a core):
+// while the run writes a block, they read the next ones from the container, decrypt them, apply
+// the key layer, unzip them when that needs no question (in memory), and compare their check
+// values. Only that pure work on the container happens there; whatever touches the target folder
+// or asks the user (unzipping through the external archiver included) stays with the run, in its
+// order. The engine takes one call at a time, whichever thread makes it.
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "crypt/container.h"
+#include "crypt/job_queue.h"
 
 namespace vx {
 
@@ -19,36 +19,39 @@ class BlockFetcher {
 public:
     using Restore = ContainerReader::Restore;
 
-    explicit BlockFetcher(const ContainerReader& reader) : reader_(reader) {}
-    ~BlockFetcher();
-    BlockFetcher(const BlockFetcher&) = delete;
-    BlockFetcher& operator=(const BlockFetcher&) = delete;
-
-    // Starts restoring the block of entry 'index' on the second thread; any fetch still under way
-    // is waited for first. A compressed block is left to take(), which unzips it on the caller's
-    // thread; where no thread can be started, nothing happens and take() does the work itself.
+    // 'here': how the threads unzip (one that asks nothing); none: compressed blocks are left to
+    // take(). 'threads': 0 for one a core, at most four.
+    explicit BlockFetcher(const ContainerReader& reader,
+                          ContainerReader::Unzip here = ContainerReader::Unzip(),
+                          unsigned threads = 0);
+    // How many blocks are worth asking for ahead of the one in hand.
+    std::size_t depth() const { return queue_.threads(); }
+    // Asks for entry 'index''s block to be restored ahead. A block asked for already, or a
+    // compressed one the threads cannot unzip, is passed over.
     void start(std::size_t index);
-    // Entry 'index''s restored payload: the fetched one when start() was called for this index,
-    // else restored on the calling thread now.
+    // Entry 'index''s restored payload: the one fetched when it was asked for, else restored on
+    // the calling thread now. Blocks asked for before 'index' and never taken are forgotten.
     Restore take(std::size_t index, Buffer& payload, const ContainerReader::Unzip& unzip);
-    // Waits until no fetch is under way, so that the caller may use the engine.
+    // Waits until no block is being restored, and forgets those not taken.
     void wait_idle();
 
 private:
-    void loop();
+    struct Job {
+        std::size_t index = 0;
+        bool started = false;
+        bool done = false;
+        Restore result = Restore::ok;
+        std::string cause;  // why it failed, noted on the thread that restored it
+        Buffer payload;
+    };
+    void restore(Job& job);
+    // Drops the jobs before 'index'; waits for those under way.
+    void forget_before(std::size_t index, std::unique_lock<std::mutex>& lock);
 
     const ContainerReader& reader_;
-    std::thread thread_;
-    bool thread_failed_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool pending_ = false;  // a fetch was handed over and its result not taken
-    bool busy_ = false;     // the thread works on it
-    bool quit_ = false;
-    std::size_t index_ = 0;
-    Restore result_ = Restore::ok;
-    std::string cause_;  // why the fetch failed, noted on the fetcher's thread
-    Buffer buffer_;  // the thread's payload, swapped with the caller's on take()
+    const ContainerReader::Unzip here_;
+    std::vector<Buffer> spare_;  // payload buffers back from taken jobs, for the next ones
+    JobQueue<Job> queue_;        // last: its threads end before the rest goes
 };
 
 }  // namespace vx

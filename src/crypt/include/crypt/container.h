@@ -27,6 +27,8 @@
 namespace vx {
 
 constexpr std::uint32_t kBlockSize = 10485760;  // 10 MiB: files are cut into blocks of this size
+// What a zipped block may take beyond a block (the zip archive's own bytes), for buffer sizes.
+constexpr std::uint32_t kBlockSlack = 64 * 1024;
 constexpr const char* kFormatVersion = "0001";
 constexpr const char* kDefaultContainerName = "CryptedFiles.vx";
 constexpr std::size_t kFirstRowLength = 11;
@@ -182,8 +184,11 @@ public:
         check_failed,  // the check value of its plain bytes differs
         engine_error,  // the engine could not prepare the key
         stopped,       // the user stopped the run while it was unzipped
+        elsewhere,     // the unzip given cannot expand it (another method): restore it again
+                       // with one that can
     };
-    enum class Unzipped { ok, failed, stopped };
+    // 'elsewhere': not here, but perhaps with another archiver.
+    enum class Unzipped { ok, failed, stopped, elsewhere };
     // Expands a compressed payload in place to at most 'limit' bytes, or fails (having asked or
     // told the user whatever it asks or tells).
     using Unzip = std::function<Unzipped(const Entry& entry, Buffer& payload, std::size_t limit)>;

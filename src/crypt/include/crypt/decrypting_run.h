@@ -55,8 +55,12 @@ std::optional<std::string> decrypt_summary(const DecryptReport& report, const st
 // What the user is told when a container cannot be opened.
 std::string open_failure(ContainerReader::Open outcome, const std::string& container);
 
-// Unzips a compressed payload through the archiver hand-off, its questions asked through
-// 'context'; 'container' is the name its messages give the container.
-ContainerReader::Unzip archiver_unzip(WorkerContext& context, const std::string& container);
+// Unzips a compressed payload with 'archiver', its questions asked through 'context';
+// 'container' is the name its messages give the container.
+ContainerReader::Unzip archiver_unzip(Archiver& archiver, WorkerContext& context,
+                                      const std::string& container);
+// Unzips in memory, on any thread, asking nothing; a payload of a method only the external
+// archiver reads is left to archiver_unzip on the run's thread.
+ContainerReader::Unzip memory_unzip();
 
 }  // namespace vx

@@ -1,9 +1,11 @@
 #pragma once
 // The binding to the cipher engine library ("valid.dll" on Windows, "libvalid.so" elsewhere),
 // loaded by name from the program's own directory and called through its exported symbols.
-// Only one thread calls it at a time; it has no lock.
+// The engine works on words of its own, so its calls are made one at a time: any thread may call,
+// a lock keeps them apart. Loading and releasing are for one thread alone.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/library.h"
@@ -60,6 +62,7 @@ private:
     std::uint32_t* sk_ = nullptr;
     std::int32_t* csm_ = nullptr;
     std::uint32_t* err_ = nullptr;  // optional: set when the engine could not prepare the key
+    std::mutex mutex_;              // one call at a time: the words above are shared
 };
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "archive/archiver.h"
 #include "crypt/engine.h"
 #include "crypt/file_list.h"
 #include "crypt/key_layer.h"
@@ -47,6 +48,8 @@ struct RunOwner {
     CipherEngine* engine = nullptr;
     CCodeStr layer;
     Services* services = &Services::system();
+    // What blocks are zipped and unzipped with: 7-Zip for the window, in memory for vx.
+    Archiver* archiver = &Archiver::external();
 
     // 0 when the run did what was asked, 1 when it failed (or, decrypting, was stopped or
     // refused something). A crypting run the user declined (No to "Replace") writes nothing and

@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/file.h"
+
 namespace vx {
 
 // Makes a new empty file under a fresh temporary name in 'folder' and returns its path. Never
-// takes a name that exists. None when no file can be made there.
-std::optional<std::string> create_temporary(const std::string& folder);
+// takes a name that exists. None when no file can be made there. With 'file', the new file stays
+// open there for writing.
+std::optional<std::string> create_temporary(const std::string& folder, File* file = nullptr);
 
 // Whether a bare file name is a temporary name, and of which process.
 std::optional<std::uint32_t> temporary_owner(const std::string& name);
