@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crypt/container.h"
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 

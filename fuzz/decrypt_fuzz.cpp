@@ -15,7 +15,7 @@
 
 #include "crypt/container.h"
 #include "crypt/decrypting_run.h"
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 #include "crypt/temporary.h"
 #include "platform/fs.h"
 #include "platform/path.h"

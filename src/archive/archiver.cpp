@@ -3,38 +3,16 @@
 #include <vector>
 
 #include "archive/zip.h"
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "texts/messages.h"
 
 namespace vx {
 
 namespace {
-
-// Every text the hand-off shows. A message is a head naming what failed, then the reason.
-constexpr char kCaption[] = "Warning";
-constexpr char kTryAgain[] = "\r\n\r\nTry again?";
-constexpr char kDebug[] = "\r\n\r\n\r\n\r\nDEBUG:\r\n";
-constexpr char kOutOfMemory[] = "There is not enough memory to zip it.";
-
-std::string zip_head(const std::string& name) {
-    return "File '" + name + "' or its part cannot be zipped!\r\n\r\n";
-}
-std::string unzip_head(const std::string& name, const std::string& container) {
-    return "File or block '" + name + "' inside '" + container + "' cannot be unzipped!\r\n\r\n";
-}
-std::string old_not_deleted(const std::string& file) {
-    return "Old temp file '" + file + "' cannot be deleted.";
-}
-std::string not_saved(const std::string& file) {
-    return "Temp file '" + file + "' cannot be saved.";
-}
-std::string not_read(const std::string& file) { return "Temp file '" + file + "' cannot be read."; }
-std::string runtime_error(const std::string& archiver) {
-    return "'" + archiver + "' runtime error.";
-}
 
 // The work folder of one attempt: made private to this process, removed again when it is empty.
 class WorkFolder {
@@ -91,26 +69,26 @@ Attempt unzip_once(WorkerContext& context, const std::string& head, const Archiv
                    Buffer& block, std::size_t limit, UnzipTrouble& trouble) {
     WorkFolder folder(job.folder);
     if (!folder.made()) {
-        trouble.reason = not_saved(job.archive_file);
+        trouble.reason = msg::temp_not_saved(job.archive_file);
         return Attempt::retry;
     }
     if (!delete_if_there(job.archive_file)) {
-        trouble.reason = old_not_deleted(job.archive_file);
+        trouble.reason = msg::old_temp_not_deleted(job.archive_file);
         return Attempt::retry;
     }
     if (!delete_if_there(job.part_file)) {
-        trouble.reason = old_not_deleted(job.part_file);
+        trouble.reason = msg::old_temp_not_deleted(job.part_file);
         return Attempt::retry;
     }
     if (!write_private(job.archive_file, block)) {
         fs::remove_file(job.archive_file);
-        trouble.reason = not_saved(job.archive_file);
+        trouble.reason = msg::temp_not_saved(job.archive_file);
         return Attempt::retry;
     }
     process::Result run = run_archiver(context, job.unzip_command, job.part_file, limit);
     if (run.end == process::End::not_started) {
         fs::remove_file(job.archive_file);
-        trouble.reason = runtime_error(job.archiver);
+        trouble.reason = msg::archiver_runtime_error(job.archiver);
         return Attempt::retry;
     }
     if (run.end == process::End::stopped) {  // by the user, or grown past the limit
@@ -120,8 +98,8 @@ Attempt unzip_once(WorkerContext& context, const std::string& head, const Archiv
     // The exit code is left to the caller's check value of the expanded bytes.
     if (!fs::exists(job.part_file)) {
         fs::remove_file(job.archive_file);
-        trouble.reason = not_saved(job.part_file);
-        trouble.debug = kDebug + run.output;
+        trouble.reason = msg::temp_not_saved(job.part_file);
+        trouble.debug = msg::kDebug + run.output;
         return Attempt::retry;
     }
     if (fs::size_of(job.part_file).value_or(0) > limit) {
@@ -131,7 +109,7 @@ Attempt unzip_once(WorkerContext& context, const std::string& head, const Archiv
     block.clear();
     if (!read_buffer(job.part_file, block, true, MoveMethod::begin, 0)) {
         delete_both(job);
-        context.ask({head + not_read(job.part_file), kCaption, mb::kWarning});
+        context.ask({head + msg::temp_not_read(job.part_file), msg::kWarning, mb::kWarning});
         return Attempt::failed;
     }
     delete_both(job);
@@ -165,22 +143,22 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
               Buffer& output, const ArchiverSetup& setup) {
     const ArchiverJob job = archiver_job(setup);
     auto warn = [&](const std::string& reason) {
-        context.ask({zip_head(name) + reason, kCaption, mb::kWarning});
+        context.ask({msg::zip_head(name) + reason, msg::kWarning, mb::kWarning});
         return false;
     };
 
     WorkFolder folder(job.folder);
-    if (!folder.made()) return warn(not_saved(job.part_file));
-    if (!delete_if_there(job.part_file)) return warn(old_not_deleted(job.part_file));
-    if (!delete_if_there(job.archive_file)) return warn(old_not_deleted(job.archive_file));
+    if (!folder.made()) return warn(msg::temp_not_saved(job.part_file));
+    if (!delete_if_there(job.part_file)) return warn(msg::old_temp_not_deleted(job.part_file));
+    if (!delete_if_there(job.archive_file)) return warn(msg::old_temp_not_deleted(job.archive_file));
     if (!write_private(job.part_file, input)) {
         fs::remove_file(job.part_file);
-        return warn(not_saved(job.part_file));
+        return warn(msg::temp_not_saved(job.part_file));
     }
     process::Result run = run_archiver(context, job.zip_command);
     if (run.end == process::End::not_started) {
         fs::remove_file(job.part_file);
-        return warn(runtime_error(job.archiver));
+        return warn(msg::archiver_runtime_error(job.archiver));
     }
     if (run.end == process::End::stopped) {
         delete_both(job);
@@ -189,11 +167,11 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
     // An archive left by a failed run may lack the part; only a clean run's archive is kept.
     if (run.exit_code != 0 || !fs::exists(job.archive_file)) {
         delete_both(job);
-        return warn(not_saved(job.archive_file));
+        return warn(msg::temp_not_saved(job.archive_file));
     }
     if (!read_buffer(job.archive_file, output, true, MoveMethod::begin, 0)) {
         delete_both(job);
-        return warn(not_read(job.archive_file));
+        return warn(msg::temp_not_read(job.archive_file));
     }
     delete_both(job);
     return true;
@@ -205,13 +183,13 @@ bool unzip_block(WorkerContext& context, const std::string& name, const std::str
     auto expanded = zip_expanded_size(block);
     if (expanded && *expanded > limit) return false;
     const ArchiverJob job = archiver_job(setup);
-    const std::string head = unzip_head(name, container);
+    const std::string head = msg::unzip_head(name, container);
     for (;;) {
         UnzipTrouble trouble;
         Attempt a = unzip_once(context, head, job, block, limit, trouble);
         if (a != Attempt::retry) return a == Attempt::done;
-        std::string question = head + trouble.reason + kTryAgain + trouble.debug;
-        if (context.ask({question, kCaption, mb::kQuestion}) != Answer::yes) return false;
+        std::string question = head + trouble.reason + msg::kTryAgain + trouble.debug;
+        if (context.ask({question, msg::kWarning, mb::kQuestion}) != Answer::yes) return false;
     }
 }
 
@@ -245,7 +223,7 @@ public:
     bool zip(WorkerContext& context, const std::string& name, const Buffer& input,
              Buffer& output) override {
         if (zip::make(input, output)) return true;
-        context.ask({zip_head(name) + kOutOfMemory, kCaption, mb::kWarning});
+        context.ask({msg::zip_head(name) + msg::kZipOutOfMemory, msg::kWarning, mb::kWarning});
         return false;
     }
     bool unzip(WorkerContext& context, const std::string& name, const std::string& container,

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "archive/archiver.h"
-#include "console.h"
+#include "cli/console.h"
 #include "crypt/container.h"
 #include "crypt/crypting_run.h"
 #include "crypt/decrypting_run.h"
-#include "crypt/file_access.h"
-#include "crypt/file_list.h"
-#include "crypt/messages.h"
+#include "platform/file_access.h"
+#include "selection/file_list.h"
+#include "texts/messages.h"
 #include "crypt/run_owner.h"
-#include "crypt/window_rules.h"
+#include "selection/window_rules.h"
 #include "crypt/wipe.h"
-#include "output.h"
-#include "paths.h"
+#include "cli/output.h"
+#include "cli/paths.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -99,18 +99,6 @@ private:
     std::vector<std::string> left_;
     std::size_t moved_ = 0;
     bool mail_failed_ = false;
-};
-
-// Forgets what the status line was told of a run's bytes when the run's state goes.
-class Measuring {
-public:
-    explicit Measuring(TerminalContext& context) : context_(context) {}
-    ~Measuring() { context_.measure(0, nullptr); }
-    Measuring(const Measuring&) = delete;
-    Measuring& operator=(const Measuring&) = delete;
-
-private:
-    TerminalContext& context_;
 };
 
 struct Session {
@@ -236,71 +224,6 @@ text::Totals totals_of(const std::vector<Entry>& entries, std::uint64_t data_len
     return t;
 }
 
-// --- what the status line knows of a run's bytes ----------------------------------------------
-
-// The number after 'head' at the front of 'text', and where the text goes on after " of N: ".
-bool counter_of(const std::string& text, const std::string& head, std::size_t& number,
-                std::size_t& rest) {
-    if (text.compare(0, head.size(), head) != 0) return false;
-    char* end = nullptr;
-    unsigned long n = std::strtoul(text.c_str() + head.size(), &end, 10);
-    std::size_t at = text.find(": ", static_cast<std::size_t>(end - text.c_str()));
-    if (at == std::string::npos) return false;
-    number = n;
-    rest = at + 2;
-    return true;
-}
-
-// "Crypting file i of n: P", with " (a of b MB)" for the blocks of a large file.
-void measure_crypting(TerminalContext& context, const FileList& list) {
-    std::vector<std::uint64_t> prefix(1, 0);
-    for (const auto& p : list) {
-        std::uint64_t size = path::ends_with_separator(p) ? 0 : file_size(p).value_or(0);
-        prefix.push_back(prefix.back() + size);
-    }
-    const std::uint64_t total = prefix.back();
-    context.measure(total, [&list, prefix = std::move(prefix)](const std::string& t)
-                               -> std::optional<std::uint64_t> {
-        if (t == "Crypting completed") return prefix.back();
-        std::size_t i = 0;
-        std::size_t rest = 0;
-        if (!counter_of(t, "Crypting file ", i, rest) || i < 1 || i > list.size()) {
-            return std::nullopt;
-        }
-        std::uint64_t done = prefix[i - 1];
-        const std::string& p = list[i - 1];
-        if (t.compare(rest, p.size(), p) == 0) {
-            double end = 0;
-            double size = 0;
-            if (std::sscanf(t.c_str() + rest + p.size(), " (%lf of %lf MB)", &end, &size) == 2) {
-                auto end_bytes = static_cast<std::uint64_t>(std::llround(end * 1048576.0));
-                if (end_bytes > 0) done += (end_bytes - 1) / kBlockSize * kBlockSize;
-            }
-        }
-        return done;
-    });
-}
-
-// "Decrypting block e of N: ..." over the entries' block lengths.
-void measure_decrypting(TerminalContext& context, CipherEngine& engine, const CCodeStr& layer,
-                        const std::string& key, const std::string& container) {
-    ContainerReader reader(engine, layer, key);
-    if (reader.open(container) != ContainerReader::Open::ok) return;  // the run will tell
-    std::vector<std::uint64_t> prefix;
-    for (std::size_t k = 0; k <= reader.entries().size(); ++k) prefix.push_back(reader.offset(k));
-    const std::uint64_t total = prefix.back();
-    context.measure(total, [prefix = std::move(prefix)](const std::string& t)
-                               -> std::optional<std::uint64_t> {
-        if (t == "Decryption completed") return prefix.back();
-        std::size_t e = 0;
-        std::size_t rest = 0;
-        if (!counter_of(t, "Decrypting block ", e, rest) || e < 1 || e >= prefix.size()) {
-            return std::nullopt;
-        }
-        return prefix[e - 1];
-    });
-}
-
 // --- crypt ------------------------------------------------------------------------------------
 
 int crypt(Session& s) {
@@ -350,8 +273,6 @@ int crypt(Session& s) {
     owner.several_entries = tops.size() > 1 ? 1 : 0;
     owner.engine = &engine;
     owner.services = &services;
-    Measuring measuring(s.context);
-    if (s.console.shows_status()) measure_crypting(s.context, owner.file_list);
 
     ProgressCrypting job;
     job.window = &owner;
@@ -400,11 +321,6 @@ int decrypt(Session& s) {
     owner.archiver = &Archiver::in_memory();
     owner.engine = &engine;
     owner.services = &services;
-    Measuring measuring(s.context);
-    if (s.console.shows_status()) {
-        s.context.report_text(msg::kPreparing);
-        measure_decrypting(s.context, engine, owner.layer, key, container);
-    }
 
     ProgressDecrypting job;
     job.window = &owner;
@@ -527,8 +443,6 @@ int verify(Session& s) {
     block_numbers(entries, block, blocks);
 
     std::size_t k = 0;
-    Measuring measuring(s.context);
-    s.context.measure(totals.bytes, [&reader, &k](const std::string&) { return reader.offset(k); });
     const ContainerReader::Unzip unzip = archiver_unzip(Archiver::in_memory(), s.context, cp);
     std::size_t damaged = 0;
     bool engine_failed = false;
@@ -538,6 +452,8 @@ int verify(Session& s) {
         const Entry& e = entries[k];
         const std::string rp = from_stored_path(e.path);
         s.context.report_text(text::verifying(k + 1, entries.size(), rp));
+        s.context.report_progress(
+            Progress{k + 1, entries.size(), reader.offset(k), reader.offset(entries.size())});
         const ContainerReader::Restore r = reader.restore(k, payload, unzip);
         if (r == ContainerReader::Restore::engine_error) {
             engine_failed = true;
@@ -607,6 +523,15 @@ int run(const Options& o) {
         case Command::none: break;
     }
     return kUsage;
+}
+
+int run_command_line(const std::vector<std::string>& args) {
+    Parsed parsed = parse(args);
+    if (!parsed.error.empty()) {
+        terminal::write(terminal::Stream::error, text::usage_error(parsed.error));
+        return kUsage;
+    }
+    return run(parsed.options);
 }
 
 }  // namespace vx::cli

@@ -1,8 +1,8 @@
-#include "console.h"
+#include "cli/console.h"
 
 #include <cctype>
 
-#include "output.h"
+#include "cli/output.h"
 #include "platform/terminal.h"
 
 namespace vx::cli {
@@ -161,13 +161,6 @@ TerminalContext::Reply TerminalContext::reply(const std::string& caption, const 
     return r;
 }
 
-void TerminalContext::measure(std::uint64_t total, BytesDone done) {
-    total_ = total;
-    done_ = std::move(done);
-    moving_since_.reset();
-    moving_from_ = 0;
-}
-
 void TerminalContext::show_text(const std::string& text) {
     text_ = text;
     draw(false);
@@ -178,6 +171,11 @@ void TerminalContext::show_position(int percent) {
     draw(percent >= 100);
 }
 
+void TerminalContext::show_progress(const Progress& progress) {
+    meter_.update(progress);
+    draw(false);
+}
+
 void TerminalContext::draw(bool force) {
     poll_interrupt();
     if (!console_.shows_status()) return;
@@ -185,25 +183,34 @@ void TerminalContext::draw(bool force) {
     if (!force && drawn_ && now - last_draw_ < kRedraw) return;
     drawn_ = true;
     last_draw_ = now;
+    const Meter::Reading r = meter_.read(position_, now);
+    console_.status(text::status_line(r.percent, r.speed, text_, terminal::width()));
+}
 
-    int percent = position_;
-    std::string speed;
-    std::optional<std::uint64_t> done;
-    if (done_ && total_ > 0) done = done_(text_);
-    if (done) {
-        const std::uint64_t d = *done < total_ ? *done : total_;
-        percent = static_cast<int>(d * 100 / total_);
-        if (!moving_since_ && d > 0) {
-            moving_since_ = now;
-            moving_from_ = d;
-        }
-        if (moving_since_ && now - *moving_since_ >= kLongRun && d > moving_from_) {
-            const double seconds = std::chrono::duration<double>(now - *moving_since_).count();
-            const double rate = static_cast<double>(d - moving_from_) / seconds;
-            speed = text::speed(rate, static_cast<double>(total_ - d) / rate);
-        }
+// --- Meter ------------------------------------------------------------------------------------
+
+void Meter::update(const Progress& progress) {
+    if (progress.total != progress_.total || progress.done < progress_.done) moving_since_.reset();
+    progress_ = progress;
+}
+
+Meter::Reading Meter::read(int position, Clock::time_point now) {
+    Reading r;
+    r.percent = position;
+    const std::uint64_t total = progress_.total;
+    if (total == 0) return r;
+    const std::uint64_t d = progress_.done < total ? progress_.done : total;
+    r.percent = static_cast<int>(d * 100 / total);
+    if (!moving_since_ && d > 0) {
+        moving_since_ = now;
+        moving_from_ = d;
     }
-    console_.status(text::status_line(percent, speed, text_, terminal::width()));
+    if (moving_since_ && now - *moving_since_ >= kLongRun && d > moving_from_) {
+        const double seconds = std::chrono::duration<double>(now - *moving_since_).count();
+        const double rate = static_cast<double>(d - moving_from_) / seconds;
+        r.speed = text::speed(rate, static_cast<double>(total - d) / rate);
+    }
+    return r;
 }
 
 }  // namespace vx::cli

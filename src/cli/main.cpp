@@ -1,7 +1,5 @@
 // vx: the command-line front end of Vaultrix, over the same runs and containers as the window.
-#include "commands.h"
-#include "options.h"
-#include "output.h"
+#include "cli/commands.h"
 #include "platform/memory.h"
 #include "platform/terminal.h"
 
@@ -13,10 +11,5 @@ int main(int argc, char** argv) {
     memory::keep_freed(64u << 20);
     std::vector<std::string> args = terminal::arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
-    cli::Parsed parsed = cli::parse(args);
-    if (!parsed.error.empty()) {
-        terminal::write(terminal::Stream::error, cli::text::usage_error(parsed.error));
-        return cli::kUsage;
-    }
-    return cli::run(parsed.options);
+    return cli::run_command_line(args);
 }

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "cli/options.h"
 
-#include "output.h"
+#include "cli/output.h"
 
 namespace vx::cli {
 

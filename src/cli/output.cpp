@@ -17,7 +17,7 @@
 //   of the runs' own "(10.00 of 25.00 MB)".
 // - Where the cause of a failure is known (the system's reason, or what was found), it follows
 //   the product's message on a line of its own: "Cause: No space left on device."
-#include "output.h"
+#include "cli/output.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "archive/archiver.h"
 #include "crypt/container.h"
 #include "crypt/decrypting_run.h"
-#include "crypt/file_access.h"
-#include "crypt/messages.h"
+#include "platform/file_access.h"
+#include "texts/messages.h"
 #include "crypt/temporary.h"
 #include "crypt/zip_pool.h"
 #include "platform/error.h"
@@ -105,6 +105,7 @@ private:
     std::deque<Pending> pending_;
     std::unique_ptr<ZipPool> pool_;  // zipping in memory: on worker threads
     std::vector<Buffer> spare_;      // plain buffers back from the pool, for the next blocks
+    Progress progress_;              // the items, and the bytes of the files read so far
 };
 
 void CryptingRun::run() {
@@ -166,15 +167,20 @@ CryptingRun::Result CryptingRun::write_container() {
 
     // Zipping in memory goes on worker threads, one a core, while the run reads on.
     if (job_.zipping && owner_.archiver->in_process()) pool_ = std::make_unique<ZipPool>();
+    progress_ = Progress{0, n, 0, selection_bytes(list_)};
     for (std::size_t i = 1; i <= n; ++i) {
         if (ctx_.stop_requested()) return Result::failed;
         const std::string& p = list_[i - 1];
         ctx_.report_text(crypting_status(i, n, p));
         ctx_.report_position(percent(i - 1, n));
+        progress_.item = i;
+        ctx_.report_progress(progress_);
         if (!add_item(i, p)) return Result::failed;
     }
     if (!settle(true)) return Result::failed;
     pool_.reset();
+    progress_.done = progress_.total;
+    ctx_.report_progress(progress_);
     if (data_length_ == 0) {
         critical();
         return Result::failed;
@@ -260,9 +266,13 @@ bool CryptingRun::add_item(std::size_t i, const std::string& p) {
 bool CryptingRun::read_block(const std::string& p, std::uint64_t start, std::uint64_t end,
                              Buffer& plain) {
     plain.resize(static_cast<std::size_t>(end - start));  // every byte is read into
-    if (read_part(p, plain, start)) return true;
-    ctx_.warn_because(msg::part_not_read(p), error::last());
-    return false;
+    if (!read_part(p, plain, start)) {
+        ctx_.warn_because(msg::part_not_read(p), error::last());
+        return false;
+    }
+    progress_.done += plain.size();
+    ctx_.report_progress(progress_);
+    return true;
 }
 
 bool CryptingRun::add_block(const std::string& p, const std::string& stored, std::uint64_t start,
@@ -390,9 +400,13 @@ bool CryptingRun::verify() {
                              ": " + list_[i - 1]);
             ctx_.report_position(percent(i - 1, n));
         }
+        ctx_.report_progress(Progress{k + 1, entries.size(), reader.offset(k),
+                                      reader.offset(entries.size())});
         if (reader.restore(k, payload, unzip) != ContainerReader::Restore::ok) return false;
     }
-    return reader.offset(entries.size()) == data_length_;
+    const std::uint64_t end = reader.offset(entries.size());
+    ctx_.report_progress(Progress{entries.size(), entries.size(), end, end});
+    return end == data_length_;
 }
 
 void CryptingRun::delete_sources() {
@@ -403,6 +417,7 @@ void CryptingRun::delete_sources() {
         ctx_.report_text("Deleting file " + std::to_string(i) + " of " + std::to_string(n) + ": " +
                          p);
         ctx_.report_position(percent(i - 1, n));
+        ctx_.report_progress(Progress{i, n, 0, 0});
         if (!fs::exists(p)) continue;  // below a folder that went before
         fs::Trashed t;
         while ((t = owner_.services->move_to_trash(p)) == fs::Trashed::failed) {

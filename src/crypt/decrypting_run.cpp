@@ -8,8 +8,8 @@
 #include "archive/archiver.h"
 #include "archive/zip.h"
 #include "crypt/block_fetcher.h"
-#include "crypt/file_access.h"
-#include "crypt/messages.h"
+#include "platform/file_access.h"
+#include "texts/messages.h"
 #include "crypt/temporary.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -193,6 +193,8 @@ DecryptingRun::Step DecryptingRun::entry(std::size_t index) {
     ctx_.report_text("Decrypting block " + std::to_string(index + 1) + " of " +
                      std::to_string(list.size()) + ": " + target);
     ctx_.report_position(static_cast<int>(100 * index / list.size()));
+    ctx_.report_progress(Progress{index + 1, list.size(), reader_.offset(index),
+                                  reader_.offset(list.size())});
 
     // An entry whose name leaves the target folder, or whose lengths do not fit, is damage:
     // nothing is written for it, nothing by its name is touched.
@@ -400,6 +402,8 @@ void DecryptingRun::finish() {
     // Shown last in every case, also after a stop.
     ctx_.report_text("Decryption completed");
     ctx_.report_position(100);
+    const std::size_t n = reader_.entries().size();
+    ctx_.report_progress(Progress{n, n, reader_.offset(n), reader_.offset(n)});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/fs.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {
@@ -25,11 +26,9 @@ void (*bind_proc(const Library& lib, const char* name))() {
 
 std::string CipherEngine::library_file_name() { return Library::file_name(kStem); }
 
-std::string CipherEngine::not_found_message() {
-    return "File '" + library_file_name() + "' not found";
-}
+std::string CipherEngine::not_found_message() { return msg::engine_not_found(library_file_name()); }
 
-std::string CipherEngine::error_message() { return "Error in '" + library_file_name() + "'"; }
+std::string CipherEngine::error_message() { return msg::engine_error(library_file_name()); }
 
 CipherEngine::Status CipherEngine::load() { return load(fs::program_directory()); }
 

@@ -3,9 +3,10 @@
 #include <set>
 
 #include "handoff/format.h"
-#include "handoff/messages.h"
+#include "texts/messages.h"
 #include "handoff/utf16.h"
 #include "platform/shared_memory.h"
+#include "platform/text.h"
 
 namespace vx::handoff {
 
@@ -13,22 +14,6 @@ namespace {
 
 void warn(WorkerContext& context, const std::string& text, const char* caption) {
     context.ask({text, caption, mb::kWarning, Owner::progress_dialog});
-}
-
-// Splits at CR LF and nowhere else: quotes and apostrophes are ordinary characters of a path.
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    if (text.empty()) return lines;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
 }
 
 }  // namespace
@@ -57,10 +42,8 @@ std::vector<std::string> read_block(const std::string& name, WorkerContext& cont
     return split_lines(to_utf8(units));
 }
 
-ListResult read_list(const std::string& first_block, FileList& list, WorkerContext& context,
-                     Problems& problems) {
+ListResult read_list(const std::string& first_block, WorkerContext& context) {
     auto unexpected_end = [&](const std::string& name) {
-        list.clear();
         warn(context, msg::unexpected_end(name), msg::kError);
         return ListResult();
     };
@@ -74,7 +57,7 @@ ListResult read_list(const std::string& first_block, FileList& list, WorkerConte
 
     // Blocks get fresh names; one named again would lead round in a circle for ever.
     std::set<std::string> read{first_block};
-    std::vector<std::string> paths;
+    std::vector<std::string>& paths = result.paths;
     std::size_t i = 0;
     while (i < lines.size()) {
         if (!is_chain_line(lines[i])) {
@@ -88,11 +71,9 @@ ListResult read_list(const std::string& first_block, FileList& list, WorkerConte
         i = 0;
     }
 
-    select_paths(list, context, paths, problems);
-    const std::size_t count = paths.size();
     result.ok = true;
-    result.entry_count = count;
-    result.several_entries = count > 1;
+    result.entry_count = paths.size();
+    result.several_entries = paths.size() > 1;
     result.close_after_run = true;
     return result;
 }

@@ -1,7 +1,7 @@
 #include "handoff/writer.h"
 
 #include "handoff/format.h"
-#include "handoff/messages.h"
+#include "texts/messages.h"
 #include "handoff/utf16.h"
 
 namespace vx::handoff {

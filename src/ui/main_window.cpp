@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/win32/wide.h"
+#include "texts/messages.h"
 #include "ui/main_resources.h"
 #include "ui/progress_dialog.h"
 
@@ -509,7 +510,7 @@ void MSystem::finish(const window::Aftermath& after) {
     }
     state_.close_after_run = 0;
     if (!after.notice.empty()) {
-        MessageBoxW(hwnd_, win32::widen(after.notice).c_str(), L"Attention",
+        MessageBoxW(hwnd_, win32::widen(after.notice).c_str(), win32::widen(msg::kAttention).c_str(),
                     MB_OK | MB_ICONINFORMATION);
     }
 }
@@ -521,7 +522,7 @@ void MSystem::focus(int id) {
 }
 
 void MSystem::warn(const std::string& text) {
-    MessageBoxW(hwnd_, win32::widen(text).c_str(), L"Warning", MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(hwnd_, win32::widen(text).c_str(), win32::widen(msg::kWarning).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string MSystem::text(int id) const {

@@ -1,7 +1,7 @@
 #include "window/command.h"
 
-#include "crypt/file_access.h"
-#include "crypt/window_rules.h"
+#include "platform/file_access.h"
+#include "selection/window_rules.h"
 
 namespace vx::window {
 

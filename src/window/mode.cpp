@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "crypt/window_rules.h"
+#include "selection/window_rules.h"
 #include "platform/path.h"
 
 namespace vx::window {

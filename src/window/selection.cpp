@@ -1,7 +1,7 @@
 #include "window/selection.h"
 
-#include "crypt/file_list.h"
-#include "crypt/messages.h"
+#include "selection/file_list.h"
+#include "texts/messages.h"
 #include "handoff/reader.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -26,7 +26,12 @@ int selecting_worker(WorkerContext& context, ProgressSelecting& job) {
             w.close_after_run = 0;
             return 1;
         case RequestKind::handoff_list: {
-            handoff::ListResult r = handoff::read_list(job.text, w.file_list, context, job.problems);
+            handoff::ListResult r = handoff::read_list(job.text, context);
+            if (r.ok) {
+                select_paths(w.file_list, context, r.paths, job.problems);
+            } else {
+                w.file_list.clear();
+            }
             w.first_entry = r.first_entry;
             w.entry_count = static_cast<std::uint32_t>(r.entry_count);
             w.several_entries = r.several_entries ? 1 : 0;

@@ -18,8 +18,8 @@
 #endif
 
 #include "crypt/container.h"
-#include "crypt/messages.h"
-#include "crypt/window_rules.h"
+#include "texts/messages.h"
+#include "selection/window_rules.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"

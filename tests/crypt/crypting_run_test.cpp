@@ -4,8 +4,8 @@
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
-#include "crypt/file_access.h"
-#include "crypt/messages.h"
+#include "platform/file_access.h"
+#include "texts/messages.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -185,27 +185,45 @@ TEST_F(CryptingRun, FailureRows) {
     }
 }
 
-// The file shrinks while it is crypted: its second block can no longer be read.
-class ShrinkingContext : public test::ScriptedContext {
-public:
-    std::string file;
-    std::string when;
+// The numbers for a front end's status line: the bytes of the selection, then the verification of
+// the container's blocks, each growing to its total.
+TEST_F(CryptingRun, ReportsHowFarItHasGotInNumbers) {
+    test::make_tree(src(), {{"d/", ""}, {"d/a.txt", "abc"}, {"d/big", test::noise(2 * kBlockSize + 5, 3)}});
+    owner.file_list.clear();
+    add_path(owner.file_list, ctx, src("d"), true, problems_);
+    ProgressCrypting job = job_for(target());
+    job.delete_sources = 1;
+    crypting_run(ctx, job);
+    ASSERT_EQ(owner.crypting_failed, 0u);
+    const auto pieces = test::progress_pieces(ctx);
+    ASSERT_EQ(pieces.size(), 3u) << "crypting, verifying, deleting";
+    const std::uint64_t bytes = 3 + 2 * kBlockSize + 5;
+    EXPECT_EQ(pieces[0].front().items, 3u);  // d, a.txt, big
+    EXPECT_EQ(pieces[0].front().total, bytes);
+    EXPECT_EQ(pieces[0].front().done, 0u);
+    EXPECT_EQ(pieces[0].back().done, bytes);
+    EXPECT_GT(pieces[0].size(), 4u) << "a report after each block";
+    // Verifying: the entries (a folder, a file, three blocks) over the data area, to its end.
+    EXPECT_EQ(pieces[1].back().items, 5u);
+    EXPECT_EQ(pieces[1].back().item, 5u);
+    EXPECT_GE(pieces[1].back().total, bytes);
+    EXPECT_EQ(pieces[1].back().done, pieces[1].back().total);
+    // Deleting: one report per selected item.
+    EXPECT_EQ(pieces[2].back().items, 3u);
+    EXPECT_EQ(pieces[2].back().item, 3u);
+}
 
-protected:
-    void show_text(const std::string& text) override {
-        ScriptedContext::show_text(text);
-        if (!when.empty() && text.find(when) != std::string::npos) {
-            test::write_file(file, test::noise(15 * 1048576, 9));
-            when.clear();
-        }
-    }
-};
-
+// The file shrinks while it is crypted, once two blocks are read: its third can no longer be.
 TEST_F(CryptingRun, BlockThatCannotBeReadFailsTheRun) {
     test::make_tree(src(), {{"big.bin", test::noise(25 * 1048576, 4)}});
-    ShrinkingContext c;
-    c.file = src("big.bin");
-    c.when = "(20.00 of 25.00 MB)";
+    test::ScriptedContext c;
+    bool shrunk = false;
+    c.on_progress = [&](const Progress& p) {
+        if (!shrunk && p.done >= 2 * kBlockSize) {
+            test::write_file(src("big.bin"), test::noise(15 * 1048576, 9));
+            shrunk = true;
+        }
+    };
     test::crypt(owner, c, {src("big.bin")}, target());
     EXPECT_EQ(owner.crypting_failed, 1u);
     EXPECT_EQ(c.box_texts(), std::vector<std::string>{msg::part_not_read(src("big.bin"))});
@@ -356,8 +374,8 @@ TEST_F(CryptingRun, NamesThatCannotBeStoredAreRefused) {
 TEST_F(CryptingRun, AFileThatChangesMeanwhileFailsTheRun) {
     test::make_tree(src(), {{"log.txt", test::text_bytes(kBlockSize + 3000)}, {"b.txt", "b"}});
     test::ScriptedContext c;
-    c.on_text = [&](const std::string& t) {  // once its first block is read, it grows
-        if (t.find("log.txt (10.00 of") != std::string::npos) {
+    c.on_progress = [&](const Progress& p) {  // once its first block is read, it grows
+        if (p.item == 1 && p.done == kBlockSize) {
             test::write_file(src("log.txt"), test::text_bytes(kBlockSize + 5000));
         }
     };

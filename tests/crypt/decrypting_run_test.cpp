@@ -6,7 +6,7 @@
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
-#include "crypt/messages.h"
+#include "texts/messages.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -353,6 +353,23 @@ TEST_F(DecryptingRun, StopEndsAsFailedAndKeepsTheContainer) {
     EXPECT_FALSE(fs::exists(entry_path("big"))) << "no half-written file";
 }
 
+// The numbers for a front end's status line: entry by entry over the blocks of the data area, up
+// to the whole of it.
+TEST_F(DecryptingRun, ReportsHowFarItHasGotInNumbers) {
+    crypt_tree({{"d/", ""}, {"d/a.txt", "alpha"}, {"d/big", test::noise(kBlockSize + 5, 2)}});
+    test::decrypt(owner, ctx, container(), out());
+    ASSERT_EQ(owner.decrypting_failed, 0u);
+    const auto pieces = test::progress_pieces(ctx);
+    ASSERT_EQ(pieces.size(), 1u);
+    const std::vector<Progress>& p = pieces[0];
+    EXPECT_EQ(p.front().item, 1u);
+    EXPECT_EQ(p.front().done, 0u);
+    EXPECT_EQ(p.back().items, 4u);  // d, a.txt, two blocks of big
+    EXPECT_EQ(p.back().item, 4u);
+    EXPECT_EQ(p.back().done, p.back().total);
+    EXPECT_GT(p.back().total, kBlockSize + 5);
+}
+
 // What a run that did not restore everything leaves for its summary: the files it put in place,
 // and the ones it did not, each once.
 TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
@@ -582,8 +599,8 @@ TEST_F(DecryptingRun, ReadsOneContainerFromStartToEnd) {
         test::ScriptedContext c;
         test::crypt(owner, c, {elsewhere / "d"}, other);
     }
-    ctx.on_text = [&](const std::string& t) {
-        if (t.rfind("Decrypting block 2 of", 0) == 0) fs::rename(other, container(), true);
+    ctx.on_progress = [&](const Progress& p) {
+        if (p.item == 2) fs::rename(other, container(), true);
     };
     test::decrypt(owner, ctx, container(), out());
     EXPECT_EQ(owner.decrypting_failed, 0u);

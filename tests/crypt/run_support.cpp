@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "crypt/container.h"
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 #include "crypt/temporary.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -176,6 +176,23 @@ std::vector<std::string> texts(const ScriptedContext& context) {
         if (r.position < 0) out.push_back(r.text);
     }
     return out;
+}
+
+std::vector<std::vector<Progress>> progress_pieces(const ScriptedContext& context) {
+    std::vector<std::vector<Progress>> pieces;
+    for (const Progress& p : context.progress) {
+        EXPECT_LE(p.item, p.items);
+        EXPECT_LE(p.done, p.total);
+        if (pieces.empty() || pieces.back().back().items != p.items ||
+            pieces.back().back().total != p.total) {
+            pieces.emplace_back();
+        } else {
+            EXPECT_GE(p.item, pieces.back().back().item);
+            EXPECT_GE(p.done, pieces.back().back().done);
+        }
+        pieces.back().push_back(p);
+    }
+    return pieces;
 }
 
 }  // namespace vx::test

@@ -67,6 +67,10 @@ std::vector<std::string> temporaries(const std::string& folder);
 // Flips one bit at 'offset' of a file.
 void flip_bit(const std::string& path, std::uint64_t offset);
 
+// A run's reports in numbers, piece of work by piece of work (a piece: the same items and total):
+// within one the bytes and the items only grow and stay within their totals. The pieces in order.
+std::vector<std::vector<Progress>> progress_pieces(const ScriptedContext& context);
+
 // The texts of the reports, without the position reports.
 std::vector<std::string> texts(const ScriptedContext& context);
 

@@ -28,14 +28,12 @@ TEST(HandoffAcrossProcesses, TheProgramReadsWhatAnotherProcessWrote) {
 
     std::vector<std::string> names;
     test::ScriptedContext context;
-    FileList list;
-    Problems problems;
     ListResult read;
     // Read while the writer lives, then let it go.
     process::Result run = process::run_hidden(process::join_command_line(args), [&] {
         if (names.empty() && fs::exists(names_file)) {
             names = test::read_lines(names_file);
-            if (!names.empty()) read = read_list(names.front(), list, context, problems);
+            if (!names.empty()) read = read_list(names.front(), context);
             test::write_file(done_file, "");
         }
         return false;
@@ -46,7 +44,7 @@ TEST(HandoffAcrossProcesses, TheProgramReadsWhatAnotherProcessWrote) {
     EXPECT_TRUE(read.ok);
     EXPECT_EQ(read.first_entry, paths.front());
     EXPECT_EQ(read.entry_count, paths.size());
-    EXPECT_EQ(list, paths);
+    EXPECT_EQ(read.paths, paths);
     EXPECT_TRUE(context.boxes.empty()) << context.box_texts().front();
     for (const auto& n : names) SharedMemory::discard(n);
 }

@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "handoff/messages.h"
+#include "texts/messages.h"
 #include "handoff/reader.h"
 #include "platform/shared_memory.h"
 #include "scripted_context.h"

@@ -15,7 +15,7 @@ namespace {
 using test::make_block;
 using test::u16;
 
-// Real files for the reader to add: the selection is checked against the file system.
+// Real files, as the shell hands over.
 class HandoffReader : public ::testing::Test {
 protected:
     std::string file(const std::string& name) {
@@ -29,7 +29,7 @@ protected:
         Blocks blocks;
         EXPECT_EQ(write_blocks(paths, blocks), WriteResult::written);
         if (block_count) *block_count = blocks.size();
-        return read_list(blocks.first_name(), list_, context_, problems_);
+        return read_list(blocks.first_name(), context_);
     }
 
     void expect_unexpected_end(const ListResult& r, const std::string& name) {
@@ -38,7 +38,7 @@ protected:
         EXPECT_EQ(r.entry_count, 0u);
         EXPECT_FALSE(r.several_entries);
         EXPECT_FALSE(r.close_after_run);
-        EXPECT_TRUE(list_.empty());
+        EXPECT_TRUE(r.paths.empty());
         ASSERT_FALSE(context_.boxes.empty());
         const Message& box = context_.boxes.back();
         EXPECT_EQ(box.text, "Mapping file object '" + name + "' unexpected end!");
@@ -48,8 +48,6 @@ protected:
     }
 
     test::TempDir dir_;
-    FileList list_;
-    Problems problems_;
     test::ScriptedContext context_;
 };
 
@@ -61,22 +59,22 @@ TEST_F(HandoffReader, OnePath) {
     EXPECT_EQ(r.entry_count, 1u);
     EXPECT_FALSE(r.several_entries);
     EXPECT_TRUE(r.close_after_run);
-    EXPECT_EQ(list_, FileList{a});
+    EXPECT_EQ(r.paths, std::vector<std::string>{a});
     EXPECT_TRUE(context_.boxes.empty());
 }
 
-TEST_F(HandoffReader, ThreePathsAndAFolderWithItsContents) {
+TEST_F(HandoffReader, ThreePathsOneOfThemAFolderComeBackAsHandedOver) {
     const std::string a = file("a.txt"), b = file("b.txt");
     const std::string sub = dir_ / "sub";
     ASSERT_TRUE(fs::create_directory(sub));
-    const std::string inner = file(path::join("sub", "inner.txt"));
+    file(path::join("sub", "inner.txt"));
     ListResult r = hand_over({a, b, sub});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.first_entry, a);
-    // Entries of the hand-off, not files found.
+    // Entries of the hand-off, not files found: the selecting worker adds the folder's contents.
     EXPECT_EQ(r.entry_count, 3u);
     EXPECT_TRUE(r.several_entries);
-    EXPECT_EQ(list_, (FileList{a, b, path::add_trailing_separator(sub), inner}));
+    EXPECT_EQ(r.paths, (std::vector<std::string>{a, b, sub}));
 }
 
 TEST_F(HandoffReader, ChainedBlocksComeBackInOrderWithOneCount) {
@@ -92,7 +90,7 @@ TEST_F(HandoffReader, ChainedBlocksComeBackInOrderWithOneCount) {
     EXPECT_EQ(r.entry_count, paths.size());
     EXPECT_TRUE(r.several_entries);
     EXPECT_TRUE(r.close_after_run);
-    EXPECT_EQ(list_, paths);
+    EXPECT_EQ(r.paths, paths);
     EXPECT_TRUE(context_.boxes.empty());
 }
 
@@ -107,26 +105,26 @@ TEST_F(HandoffReader, ApostrophesAndNonAsciiComeBackUnchanged) {
     ListResult r = hand_over(paths);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.first_entry, paths.front());
-    EXPECT_EQ(list_, paths);
+    EXPECT_EQ(r.paths, paths);
     EXPECT_TRUE(context_.boxes.empty()) << context_.box_texts().front();
 }
 
 TEST_F(HandoffReader, AnEmptyFirstBlockIsACompletedRequestWithNothing) {
     SharedMemory empty = make_block(u"");
-    ListResult r = read_list(empty.name(), list_, context_, problems_);
+    ListResult r = read_list(empty.name(), context_);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.first_entry, "");
     EXPECT_EQ(r.entry_count, 0u);
     EXPECT_FALSE(r.several_entries);
     EXPECT_TRUE(r.close_after_run);
-    EXPECT_TRUE(list_.empty());
+    EXPECT_TRUE(r.paths.empty());
     EXPECT_TRUE(context_.boxes.empty());
 }
 
 TEST_F(HandoffReader, AChainLineFirstIsUnexpectedEndOfThatBlock) {
     SharedMemory next = make_block(u16(file("a.txt")));
     SharedMemory first = make_block(u"conmap:" + u16(next.name()));
-    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), first.name());
+    expect_unexpected_end(read_list(first.name(), context_), first.name());
     EXPECT_EQ(context_.boxes.size(), 1u);
 }
 
@@ -134,7 +132,7 @@ TEST_F(HandoffReader, AChainLineBeforeAnotherLineIsUnexpectedEndOfTheAnnouncedBl
     SharedMemory next = make_block(u16(file("c.txt")));
     SharedMemory first = make_block(u16(file("a.txt")) + u"\r\nconmap:" + u16(next.name()) +
                                     u"\r\n" + u16(file("b.txt")));
-    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), next.name());
+    expect_unexpected_end(read_list(first.name(), context_), next.name());
     EXPECT_EQ(context_.boxes.size(), 1u);
 }
 
@@ -144,12 +142,12 @@ TEST_F(HandoffReader, AChainThatComesBackIsUnexpectedEndNotALoop) {
     SharedMemory second = make_block(u"");
     SharedMemory first = make_block(u16(a) + u"\r\nconmap:" + u16(second.name()));
     test::fill(second, u16(a) + u"\r\nconmap:" + u16(first.name()));
-    expect_unexpected_end(read_list(first.name(), list_, context_, problems_), first.name());
+    expect_unexpected_end(read_list(first.name(), context_), first.name());
 }
 
 TEST_F(HandoffReader, ABlockThatDoesNotExistIsAWarning) {
     const std::string missing = fresh_shared_memory_name();
-    ListResult r = read_list(missing, list_, context_, problems_);
+    ListResult r = read_list(missing, context_);
     ASSERT_EQ(context_.boxes.size(), 1u);
     EXPECT_EQ(context_.boxes[0].text, "Mapping file object '" + missing + "' cannot be opened!");
     EXPECT_EQ(context_.boxes[0].caption, "Warning");
@@ -158,19 +156,19 @@ TEST_F(HandoffReader, ABlockThatDoesNotExistIsAWarning) {
     // No lines from it: a completed request with nothing in it.
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.entry_count, 0u);
-    EXPECT_TRUE(list_.empty());
+    EXPECT_TRUE(r.paths.empty());
 }
 
 TEST_F(HandoffReader, AChainedBlockThatIsGoneEndsTheListAfterItsWarning) {
     const std::string a = file("a.txt"), b = file("b.txt");
     const std::string gone = fresh_shared_memory_name();
     SharedMemory first = make_block(u16(a) + u"\r\n" + u16(b) + u"\r\nconmap:" + u16(gone));
-    ListResult r = read_list(first.name(), list_, context_, problems_);
+    ListResult r = read_list(first.name(), context_);
     EXPECT_EQ(context_.box_texts(),
               std::vector<std::string>{"Mapping file object '" + gone + "' cannot be opened!"});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.entry_count, 2u);
-    EXPECT_EQ(list_, (FileList{a, b}));
+    EXPECT_EQ(r.paths, (std::vector<std::string>{a, b}));
 }
 
 TEST(HandoffReadBlock, LinesAreSplitAtCrLfOnly) {
@@ -218,11 +216,9 @@ TEST(HandoffWriterAndReader, ReleasedBlocksOutliveTheirWriter) {
         blocks.release();
     }
     test::ScriptedContext context;
-    FileList list;
-    Problems problems;
-    ListResult r = read_list(first, list, context, problems);
+    ListResult r = read_list(first, context);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(list, FileList{a});
+    EXPECT_EQ(r.paths, std::vector<std::string>{a});
     SharedMemory::discard(first);
 }
 

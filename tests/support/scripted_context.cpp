@@ -46,6 +46,11 @@ void ScriptedContext::show_position(int percent) {
     reported();
 }
 
+void ScriptedContext::show_progress(const Progress& p) {
+    progress.push_back(p);
+    if (on_progress) on_progress(p);
+}
+
 void ScriptedContext::reported() {
     if (stop_after_ != 0 && reports.size() >= stop_after_) request_stop();
 }

@@ -34,6 +34,8 @@ public:
     std::function<void(const Message&)> on_box;
     // Called for every status text once it is recorded (to change the world in mid-run).
     std::function<void(const std::string&)> on_text;
+    // Called for every report of numbers once it is recorded.
+    std::function<void(const Progress&)> on_progress;
 
     // Sets the stop flag once 'n' reports (texts and positions together) have come in.
     void stop_after_reports(std::size_t n) { stop_after_ = n; }
@@ -44,6 +46,7 @@ public:
     YesToAll ask_yes_to_all(const std::string& text, const std::string& caption) override;
 
     std::vector<Report> reports;
+    std::vector<Progress> progress;  // the reports of numbers, apart from the others
     std::vector<Message> boxes;
     std::vector<Prompt> prompts;
 
@@ -53,6 +56,7 @@ public:
 protected:
     void show_text(const std::string& text) override;
     void show_position(int percent) override;
+    void show_progress(const Progress& progress) override;
 
 private:
     void reported();

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/application.h"
-#include "crypt/messages.h"
+#include "texts/messages.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"

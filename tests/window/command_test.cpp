@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "crypt/messages.h"
-#include "crypt/window_rules.h"
+#include "texts/messages.h"
+#include "selection/window_rules.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "temp_dir.h"

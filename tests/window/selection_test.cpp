@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "crypt/messages.h"
-#include "handoff/messages.h"
+#include "texts/messages.h"
+#include "texts/messages.h"
 #include "handoff/writer.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -329,7 +329,10 @@ TEST(HandoffSelection, TheListedPathsAndTheRequestsFlags) {
     EXPECT_EQ(w.entry_count, 2u);
     EXPECT_EQ(w.several_entries, 1u);
     EXPECT_EQ(w.close_after_run, 1u);
-    EXPECT_EQ(w.file_list.size(), 6u);
+    // The folder with everything below it, then the file.
+    ASSERT_EQ(w.file_list.size(), 6u);
+    EXPECT_EQ(w.file_list.front(), t.docs + kSep);
+    EXPECT_EQ(std::set<std::string>(w.file_list.begin(), w.file_list.end() - 1), t.docs_entries());
     EXPECT_EQ(w.file_list.back(), t.note);
     EXPECT_TRUE(ctx.boxes.empty());
 }
@@ -355,7 +358,7 @@ TEST(HandoffSelection, UnexpectedEndLeavesNothingSelected) {
     EXPECT_EQ(w.several_entries, 0u);
     EXPECT_EQ(w.close_after_run, 0u);
     ASSERT_EQ(ctx.boxes.size(), 1u);
-    EXPECT_EQ(ctx.boxes[0].text, handoff::msg::unexpected_end(name));
+    EXPECT_EQ(ctx.boxes[0].text, msg::unexpected_end(name));
     EXPECT_EQ(ctx.boxes[0].caption, "Error");
 
     // Nothing is selected, so nothing stands: the window shows its initial look.

@@ -9,7 +9,7 @@
 
 #include "archive/archiver.h"
 #include "crypt/engine.h"
-#include "crypt/file_list.h"
+#include "selection/file_list.h"
 #include "crypt/key_layer.h"
 #include "platform/trash.h"
 

@@ -3,8 +3,11 @@
 // warnings, and the Yes / Yes to All / No prompt. The Win32 progress dialog, the terminal front
 // end and the tests each implement it; the runs never know which one they talk to.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "texts/messages.h"
 
 namespace vx {
 
@@ -44,6 +47,16 @@ struct Message {
     std::string cause = std::string();
 };
 
+// How far a run has got, in numbers: the item in hand (1 for the first) of how many, and the
+// bytes done of all there are to do. The window shows the runs' texts and positions; vx draws its
+// status line from these.
+struct Progress {
+    std::size_t item = 0;
+    std::size_t items = 0;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+
 class WorkerContext {
 public:
     virtual ~WorkerContext() = default;
@@ -54,6 +67,9 @@ public:
     }
     void report_position(int percent) {
         if (!stop_requested()) show_position(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    }
+    void report_progress(const Progress& progress) {
+        if (!stop_requested()) show_progress(progress);
     }
 
     bool stop_requested() const { return stop_.load(std::memory_order_acquire); }
@@ -73,19 +89,21 @@ public:
                  const std::string& cause = std::string()) {
         return ask({text, caption, mb::kQuestion, Owner::progress_dialog, cause}) == Answer::yes;
     }
-    void warn(const std::string& text, const std::string& caption = "Warning",
+    void warn(const std::string& text, const std::string& caption = msg::kWarning,
               Owner owner = Owner::progress_dialog) {
         ask({text, caption, mb::kWarning, owner});
     }
     // A warning and why it happened.
     void warn_because(const std::string& text, const std::string& cause,
                       Owner owner = Owner::progress_dialog) {
-        ask({text, "Warning", mb::kWarning, owner, cause});
+        ask({text, msg::kWarning, mb::kWarning, owner, cause});
     }
 
 protected:
     virtual void show_text(const std::string& text) = 0;
     virtual void show_position(int percent) = 0;
+    // Only a front end that draws the numbers listens.
+    virtual void show_progress(const Progress&) {}
 
 private:
     std::atomic<bool> stop_{false};

@@ -1,7 +1,7 @@
 #pragma once
-// Every text the crypting core shows the user, in one place. The wording is the product's own,
-// spelling included ("Tagret", "Succesfully"): change none of it. Paths are put in single
-// quotes; paragraphs are separated by an empty line ("\r\n\r\n").
+// Every text Vaultrix shows the user, but the terminal's own, in one place. The wording is the
+// product's own, spelling included ("Tagret", "Succesfully"): change none of it. Paths are put in
+// single quotes; paragraphs are separated by an empty line ("\r\n\r\n").
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -203,5 +203,80 @@ inline std::string over_container(const std::string& target) {
 inline std::string m17_container_not_deleted(const std::string& cp) {
     return source_not_deleted(cp);
 }
+
+// The main window's rules: the key check, the container chosen for decrypting, the notices after
+// a run. Shown with the caption "Warning", but the two notices ("Attention").
+inline std::string no_key(bool crypting) {
+    return crypting ? "Please, enter 8-digit crypting key." : "Please, enter 8-digit decrypting key.";
+}
+inline std::string key_not_8_digit(bool crypting) {
+    return std::string(crypting ? "Crypting" : "Decrypting") +
+           " key is not 8-digit!\r\n\r\nPlease, re-enter it.";
+}
+inline std::string source_not_exists(const std::string& source) {
+    return "File '" + source + "' not exists!\r\n\r\nPlease, select another file.";
+}
+inline std::string source_size_unknown(const std::string& source) {
+    return "Size of file '" + source + "' cannot be determined!\r\n\r\nPlease, select another file.";
+}
+inline std::string no_target(bool crypting) {
+    return crypting ? "Please, select file where to save crypted file."
+                    : "Please, select directory where to save decrypted file(s).";
+}
+inline std::string unknown_command() {
+    return "Unknown command!\r\n\r\nPlease, try to restart or reinstall application.";
+}
+inline std::string crypted_to(const std::string& target) {
+    return "Succesfully crypted to '" + target + "'.";
+}
+inline std::string decrypted_to(const std::string& target) {
+    return "Decryption process completed to '" + target + "'.";
+}
+
+// The shell hand-off.
+// The writer's (shown by the shell extension with no owner and an empty caption).
+inline const char* const kCreateFailed = "Could not create file mapping object.";
+inline const char* const kMapFailed = "Could not map view of file.";
+// A selected path that the blocks cannot carry unchanged.
+inline const char* const kUnsuitablePath = "Could not pass the selected paths to Vaultrix.";
+
+// The reader's (owned by the progress dialog, exclamation icon).
+inline std::string not_opened(const std::string& name) {
+    return "Mapping file object '" + name + "' cannot be opened!";
+}
+inline std::string not_mapped(const std::string& name) {
+    return "Map view of file '" + name + "' cannot be done!";
+}
+inline std::string unexpected_end(const std::string& name) {
+    return "Mapping file object '" + name + "' unexpected end!";
+}
+
+// The archiver hand-off. A message is a head naming what failed, then the reason; a failed run of
+// the archiver adds what it printed after kDebug.
+inline const char* const kTryAgain = "\r\n\r\nTry again?";
+inline const char* const kDebug = "\r\n\r\n\r\n\r\nDEBUG:\r\n";
+inline const char* const kZipOutOfMemory = "There is not enough memory to zip it.";
+inline std::string zip_head(const std::string& name) {
+    return "File '" + name + "' or its part cannot be zipped!\r\n\r\n";
+}
+inline std::string unzip_head(const std::string& name, const std::string& container) {
+    return "File or block '" + name + "' inside '" + container + "' cannot be unzipped!\r\n\r\n";
+}
+inline std::string old_temp_not_deleted(const std::string& file) {
+    return "Old temp file '" + file + "' cannot be deleted.";
+}
+inline std::string temp_not_saved(const std::string& file) {
+    return "Temp file '" + file + "' cannot be saved.";
+}
+inline std::string temp_not_read(const std::string& file) {
+    return "Temp file '" + file + "' cannot be read.";
+}
+inline std::string archiver_runtime_error(const std::string& archiver) {
+    return "'" + archiver + "' runtime error.";
+}
+
+// The cipher engine, named by its file ("valid.dll"). Caption "Warning".
+inline std::string engine_not_found(const std::string& file) { return "File '" + file + "' not found"; }
+inline std::string engine_error(const std::string& file) { return "Error in '" + file + "'"; }
 
 }  // namespace vx::msg

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "temp_dir.h"

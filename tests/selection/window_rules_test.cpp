@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "crypt/window_rules.h"
+#include "selection/window_rules.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 #include "temp_dir.h"
 
 namespace vx {

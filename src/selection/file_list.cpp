@@ -1,11 +1,11 @@
-#include "crypt/file_list.h"
+#include "selection/file_list.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "crypt/container.h"
-#include "crypt/messages.h"
+#include "format/format.h"
+#include "texts/messages.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -174,6 +174,14 @@ std::string problems_message(const Problems& problems) {
         lines.push_back(problem_line(problems[i]));
     }
     return msg::selection_refused(lines, problems.size() - lines.size());
+}
+
+std::uint64_t selection_bytes(const FileList& list) {
+    std::uint64_t total = 0;
+    for (const auto& entry : list) {
+        if (!path::ends_with_separator(entry)) total += fs::size_of(entry).value_or(0);
+    }
+    return total;
 }
 
 std::uint64_t data_needed(const FileList& list) {

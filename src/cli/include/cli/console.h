@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "options.h"
+#include "cli/options.h"
 #include "worker/context.h"
 
 namespace vx::cli {
@@ -44,8 +44,26 @@ private:
     std::size_t shown_ = 0;  // columns of the status line on screen; 0 when there is none
 };
 
-// How far a run has got through its bytes, from its status texts; none when a text tells nothing.
-using BytesDone = std::function<std::optional<std::uint64_t>(const std::string& status)>;
+// The share done, the speed and the time left, from a run's numbers as they come in. The speed
+// shows once bytes have been moving for two seconds; a new piece of work (other totals, or fewer
+// bytes done) starts it afresh.
+class Meter {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Reading {
+        int percent = 0;     // of the bytes, when a total is known; otherwise the run's position
+        std::string speed;   // "12.3 MB/s, 0:42 left", or empty
+    };
+
+    void update(const Progress& progress);
+    Reading read(int position, Clock::time_point now);
+
+private:
+    Progress progress_;
+    // The first moment bytes were seen moving, and how many were done then.
+    std::optional<Clock::time_point> moving_since_;
+    std::uint64_t moving_from_ = 0;
+};
 
 class TerminalContext : public WorkerContext {
 public:
@@ -54,9 +72,6 @@ public:
     Answer ask(const Message& message) override;
     YesToAll ask_yes_to_all(const std::string& text, const std::string& caption) override;
 
-    // The bytes of the work and how to tell the done part from a status text: the status line
-    // then shows the share of bytes done, the speed and the time left.
-    void measure(std::uint64_t total, BytesDone done);
     // Warnings and errors shown so far.
     std::size_t warnings() const { return warnings_; }
     // Raises the stop flag when Ctrl-C has been pressed; true when it is raised.
@@ -65,6 +80,8 @@ public:
 protected:
     void show_text(const std::string& text) override;
     void show_position(int percent) override;
+    // The bytes done of all: the status line then shows their share, the speed and the time left.
+    void show_progress(const Progress& progress) override;
 
 private:
     enum class Reply { yes, yes_to_all, no };
@@ -85,14 +102,9 @@ private:
     using Clock = std::chrono::steady_clock;
     std::string text_;
     int position_ = 0;
-    std::uint64_t total_ = 0;
-    BytesDone done_;
-    Clock::time_point start_ = Clock::now();
+    Meter meter_;
     Clock::time_point last_draw_{};
     bool drawn_ = false;
-    // The first moment bytes were seen moving, and how many were done then.
-    std::optional<Clock::time_point> moving_since_;
-    std::uint64_t moving_from_ = 0;
 };
 
 }  // namespace vx::cli

@@ -1,6 +1,9 @@
 #pragma once
 // The four commands of vx, each returning the program's exit status.
-#include "options.h"
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
 
 namespace vx::cli {
 
@@ -16,5 +19,9 @@ int stopped_status();
 
 // Runs the command of a sound command line (help and version included).
 int run(const Options& options);
+
+// The whole program after its start: reads the arguments (the program's name left out), says what
+// is wrong with them, or runs their command.
+int run_command_line(const std::vector<std::string>& args);
 
 }  // namespace vx::cli

@@ -1,9 +1,10 @@
-#include "crypt/window_rules.h"
+#include "selection/window_rules.h"
 
-#include "crypt/container.h"
-#include "crypt/file_access.h"
+#include "format/format.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 
 namespace vx {
 

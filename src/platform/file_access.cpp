@@ -1,8 +1,8 @@
-#include "crypt/file_access.h"
+#include "platform/file_access.h"
 
 #include <cstdint>
 
-#include "crypt/messages.h"
+#include "texts/messages.h"
 #include "platform/error.h"
 #include "platform/file.h"
 

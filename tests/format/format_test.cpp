@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "crypt/container.h"
+#include "format/format.h"
 #include "platform/path.h"
 
 namespace vx {

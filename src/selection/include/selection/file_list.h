@@ -54,6 +54,9 @@ Problems name_problems(const FileList& list);
 // Every problem of a selection in one message, the first twenty by name.
 std::string problems_message(const Problems& problems);
 
+// The bytes of a selection's files, as far as their sizes can be told now (without opening them).
+std::uint64_t selection_bytes(const FileList& list);
+
 // The data area a selection needs uncompressed: its files' blocks, each padded to 8 bytes, as far
 // as their sizes can be told now (without opening them).
 std::uint64_t data_needed(const FileList& list);
