@@ -36,15 +36,9 @@ State& state() {
 vx::Buffer sealed_container(State& s, const std::uint8_t* data, std::size_t size) {
     vx::Buffer block(64);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
-    vx::seal(s.engine, s.layer, kKey, block);
-    vx::SealedInfo info;
     std::string text = "0001" + std::string(reinterpret_cast<const char*>(data), size);
-    vx::seal_info(s.engine, s.layer, kKey, text, info);
-    std::string head = vx::first_service_row(false, static_cast<std::uint32_t>(block.size()));
-    vx::Buffer out(head.begin(), head.end());
-    out.insert(out.end(), block.begin(), block.end());
-    out.insert(out.end(), info.service_row.begin(), info.service_row.end());
-    out.insert(out.end(), info.row.begin(), info.row.end());
+    vx::Buffer out;
+    vx::assemble_container(s.engine, s.layer, kKey, false, {block}, text, out);
     return out;
 }
 

@@ -175,16 +175,9 @@ vx::Buffer sealed_container(State& s, const std::string& raw_text) {
             text.replace(at, mark.size(), s.check_values[k]);
         }
     }
-    std::string data;
-    for (vx::Buffer b : s.blocks) {
-        vx::seal(s.engine, s.layer, kKey, b);
-        data.append(b.begin(), b.end());
-    }
-    vx::SealedInfo info;
-    vx::seal_info(s.engine, s.layer, kKey, "0001" + text, info);
-    std::string bytes = vx::first_service_row(false, static_cast<std::uint32_t>(data.size())) +
-                        data + info.service_row + std::string(info.row.begin(), info.row.end());
-    return vx::Buffer(bytes.begin(), bytes.end());
+    vx::Buffer out;
+    vx::assemble_container(s.engine, s.layer, kKey, false, s.blocks, "0001" + text, out);
+    return out;
 }
 
 void check_no_temporaries(const std::string& folder) {
@@ -218,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vx::RunOwner owner;
     owner.engine = &s.engine;
     vx::ProgressDecrypting job;
-    job.window = &owner;
+    job.owner = &owner;
     job.container = s.container;
     job.target = s.target;
     job.key = kKey;

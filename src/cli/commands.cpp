@@ -275,7 +275,7 @@ int crypt(Session& s) {
     owner.services = &services;
 
     ProgressCrypting job;
-    job.window = &owner;
+    job.owner = &owner;
     job.key = key;
     wipe(key);
     job.zipping = o.zip ? 1 : 0;
@@ -323,7 +323,7 @@ int decrypt(Session& s) {
     owner.services = &services;
 
     ProgressDecrypting job;
-    job.window = &owner;
+    job.owner = &owner;
     job.container = container;
     job.target = target;
     job.key = key;

@@ -46,6 +46,30 @@ bool seal_info(CipherEngine& engine, const CCodeStr& layer, const std::string& k
     return true;
 }
 
+Buffer SealedInfo::tail() const {
+    Buffer out(service_row.begin(), service_row.end());
+    out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+
+bool assemble_container(CipherEngine& engine, const CCodeStr& layer, const std::string& key,
+                        bool several, std::vector<Buffer> blocks, const std::string& info_text,
+                        Buffer& out) {
+    Buffer data;
+    for (Buffer& b : blocks) {
+        if (!seal(engine, layer, key, b)) return false;
+        data.insert(data.end(), b.begin(), b.end());
+    }
+    SealedInfo info;
+    if (!seal_info(engine, layer, key, info_text, info)) return false;
+    const std::string head = first_service_row(several, static_cast<std::uint32_t>(data.size()));
+    out.assign(head.begin(), head.end());
+    out.insert(out.end(), data.begin(), data.end());
+    const Buffer tail = info.tail();
+    out.insert(out.end(), tail.begin(), tail.end());
+    return true;
+}
+
 // --- reading ------------------------------------------------------------------------------------
 
 bool ContainerReader::read_at(std::uint64_t offset, Buffer& buffer) const {

@@ -38,7 +38,7 @@ int percent(std::size_t done, std::size_t n) { return static_cast<int>(100 * don
 class CryptingRun {
 public:
     CryptingRun(WorkerContext& context, ProgressCrypting& job)
-        : ctx_(context), job_(job), owner_(*job.window), list_(owner_.file_list),
+        : ctx_(context), job_(job), owner_(*job.owner), list_(owner_.file_list),
           target_(job.target) {}
 
     void run();
@@ -201,10 +201,7 @@ CryptingRun::Result CryptingRun::write_container() {
         critical();
         return Result::failed;
     }
-    if (!append(Buffer(sealed.service_row.begin(), sealed.service_row.end())) ||
-        !append(sealed.row)) {
-        return Result::failed;
-    }
+    if (!append(sealed.tail())) return Result::failed;
     if (ctx_.stop_requested()) return Result::failed;
     // What replaces an old container, or stands in for the sources, is on the disk and checked
     // before it takes the name.
@@ -380,7 +377,6 @@ CryptingRun::Result CryptingRun::take_target_name() {
 // Reads the finished container back, every block restored and checked as decrypting would, and
 // holds its info text against the one written.
 bool CryptingRun::verify() {
-    if (job_.before_verify) job_.before_verify(temp_);
     const std::size_t n = list_.size();
     ContainerReader reader(*owner_.engine, owner_.layer, job_.key);
     if (reader.open(temp_) != ContainerReader::Open::ok) return false;

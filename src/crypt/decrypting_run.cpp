@@ -87,7 +87,7 @@ FileKey key_of(const Entry& e) { return {e.number, e.path}; }
 class DecryptingRun {
 public:
     DecryptingRun(WorkerContext& context, ProgressDecrypting& job)
-        : ctx_(context), job_(job), owner_(*job.window), cp_(job.container),
+        : ctx_(context), job_(job), owner_(*job.owner), cp_(job.container),
           td_(CDirectory(job.target).path()), reader_(*owner_.engine, owner_.layer, job.key),
           fetcher_(reader_, owner_.archiver->in_process() ? memory_unzip()
                                                           : ContainerReader::Unzip()),

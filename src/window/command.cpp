@@ -25,10 +25,10 @@ Verdict check_command(const CommandFields& f) {
     return {Then::run, std::string(), *command};
 }
 
-ProgressCrypting crypting_job(RunOwner& window, Command command, const std::string& key,
+ProgressCrypting crypting_job(RunOwner& owner, Command command, const std::string& key,
                               bool zipping, const std::string& target) {
     ProgressCrypting job;
-    job.window = &window;
+    job.owner = &owner;
     job.key = key;
     job.zipping = zipping ? 1 : 0;
     job.target = target;
@@ -37,10 +37,10 @@ ProgressCrypting crypting_job(RunOwner& window, Command command, const std::stri
     return job;
 }
 
-ProgressDecrypting decrypting_job(RunOwner& window, Command command, const std::string& source,
+ProgressDecrypting decrypting_job(RunOwner& owner, Command command, const std::string& source,
                                   const std::string& target, const std::string& key) {
     ProgressDecrypting job;
-    job.window = &window;
+    job.owner = &owner;
     job.container = source;
     job.target = target;
     job.key = key;

@@ -25,6 +25,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "run_support.h"
+#include "scoped_variable.h"
 
 namespace vx {
 namespace {
@@ -52,22 +53,6 @@ std::string native(std::string rel) {
 
 std::string at(const TempDir& dir, const std::string& rel) { return dir / native(rel); }
 
-// Sets an environment variable (or removes it) for the life of the object.
-class Variable {
-public:
-    Variable(std::string name, const std::optional<std::string>& value)
-        : name_(std::move(name)), old_(fs::environment_variable(name_)) {
-        process::set_environment_variable(name_, value);
-    }
-    ~Variable() { process::set_environment_variable(name_, old_); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 struct Outcome {
     int code = -1;
     std::string output;  // standard output and standard error together
@@ -77,7 +62,7 @@ std::string vx_program() { return process::companion_program("vx"); }
 
 // Runs vx with VX_KEY set to 'key' (or unset).
 Outcome vx(const Args& args, const std::optional<std::string>& key = std::string(test::kKey)) {
-    Variable k("VX_KEY", key);
+    test::ScopedVariable k("VX_KEY", key);
     Args line{vx_program()};
     line.insert(line.end(), args.begin(), args.end());
     process::Result r = process::run_hidden(process::join_command_line(line));
@@ -603,7 +588,7 @@ TEST(VxRefusals, SmallThings) {
 TEST(VxRefusals, TheTrashIsNamedOrItsAbsence) {
     if (on_windows()) GTEST_SKIP() << "the recycle bin is Windows' own";
     TempDir dir;
-    Variable home("XDG_DATA_HOME", at(dir, "data"));  // a trash of the test's own
+    test::ScopedVariable home("XDG_DATA_HOME", at(dir, "data"));  // a trash of the test's own
     test::make_tree(dir.path(), {{"src/", ""}, {"src/a", "a"}, {"src/b", "b"}});
     Outcome moved = vx({"crypt", "--delete-sources", "--yes", at(dir, "src/a"), at(dir, "src/b")});
     EXPECT_EQ(moved.code, 0) << moved.output;
@@ -746,7 +731,7 @@ TEST(VxInterrupt, EndsTheRunWithNoContainerAndTheOldTargetIntact) {
             "kill -" + std::string(c.signal) + " $pid\n"
             "wait $pid\n"
             "echo \"exit=$?\"\n";
-        Variable key("VX_KEY", std::string(test::kKey));
+        test::ScopedVariable key("VX_KEY", std::string(test::kKey));
         process::Result r = process::run_hidden(
             process::join_command_line({"/bin/sh", "-c", script, vx_program(), dir.path()}));
         ASSERT_EQ(r.end, process::End::exited);

@@ -33,7 +33,7 @@ protected:
     // A job for the owner's file list, as the window fills it.
     ProgressCrypting job_for(const std::string& t) {
         ProgressCrypting job;
-        job.window = &owner;
+        job.owner = &owner;
         job.key = test::kKey;
         job.target = t;
         return job;
@@ -314,7 +314,13 @@ TEST_F(CryptingRun, VerificationCatchesADamagedContainerBeforeDeleting) {
     owner.file_list = {src("a.txt")};
     ProgressCrypting job = job_for(target());
     job.delete_sources = 1;
-    job.before_verify = [](const std::string& t) { test::flip_bit(t, 11 + 100); };
+    // Once the data is written, a bit of the block turns over on the disk.
+    ctx.on_text = [&](const std::string& t) {
+        if (t != "Crypting completed") return;
+        const auto temps = test::temporaries(dir.path());
+        ASSERT_EQ(temps.size(), 1u);
+        test::flip_bit(dir / temps[0], 11 + 100);
+    };
     crypting_run(ctx, job);
     EXPECT_EQ(owner.crypting_failed, 1u);
     EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::not_verified(target())});

@@ -146,7 +146,7 @@ TEST_F(UnderFaults, CryptingKeepsTheOldContainerOrPutsAWholeNewOneInItsPlace) {
             add_path(owner.file_list, c, src("d"), true, problems_);
             owner.crypting_failed = 0;
             ProgressCrypting job;
-            job.window = &owner;
+            job.owner = &owner;
             job.key = test::kKey;
             job.target = container();
             job.delete_sources = delete_sources ? 1 : 0;

@@ -116,7 +116,7 @@ void crypt(RunOwner& owner, WorkerContext& context, const std::vector<std::strin
     owner.several_entries = paths.size() > 1 ? 1 : 0;
     owner.crypting_failed = 0;
     ProgressCrypting job;
-    job.window = &owner;
+    job.owner = &owner;
     job.key = key;
     job.zipping = zip ? 1 : 0;
     job.target = target;
@@ -127,7 +127,7 @@ void decrypt(RunOwner& owner, WorkerContext& context, const std::string& contain
              const std::string& folder, bool delete_container, const std::string& key) {
     owner.decrypting_failed = 0;
     ProgressDecrypting job;
-    job.window = &owner;
+    job.owner = &owner;
     job.container = container;
     job.target = folder;
     job.key = key;
@@ -137,16 +137,9 @@ void decrypt(RunOwner& owner, WorkerContext& context, const std::string& contain
 
 void craft(const std::string& p, const Crafted& c, const std::string& key) {
     CCodeStr layer;
-    std::string data;
-    for (Buffer b : c.blocks) {
-        ASSERT_TRUE(seal(engine(), layer, key, b));
-        data.append(b.begin(), b.end());
-    }
-    SealedInfo info;
-    ASSERT_TRUE(seal_info(engine(), layer, key, c.info_text, info));
-    std::string bytes = first_service_row(c.several, static_cast<std::uint32_t>(data.size())) +
-                        data + info.service_row + std::string(info.row.begin(), info.row.end());
-    write_file(p, bytes);
+    Buffer bytes;
+    ASSERT_TRUE(assemble_container(engine(), layer, key, c.several, c.blocks, c.info_text, bytes));
+    write_file(p, std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<std::string> temporaries(const std::string& folder) {

@@ -321,32 +321,6 @@ std::vector<DWORD> started_programs() {
     return pids;
 }
 
-BOOL CALLBACK child_text(HWND child, LPARAM param) {
-    reinterpret_cast<Shown*>(param)->texts.push_back(gui::text_of(child));
-    return TRUE;
-}
-
-// The visible top-level windows of the started programs, with every text they show.
-struct Search {
-    std::vector<DWORD> pids;
-    std::vector<Shown> found;
-};
-
-BOOL CALLBACK program_window(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    bool ours = false;
-    for (DWORD p : search->pids) ours = ours || p == pid;
-    if (!ours || !IsWindowVisible(window)) return TRUE;
-    Shown s;
-    s.window = window;
-    s.texts.push_back(gui::text_of(window));
-    EnumChildWindows(window, child_text, reinterpret_cast<LPARAM>(&s));
-    search->found.push_back(std::move(s));
-    return TRUE;
-}
-
 bool shows(const Shown& s, const std::wstring& text) {
     for (const auto& t : s.texts)
         if (t == text) return true;
@@ -369,15 +343,15 @@ std::optional<Shown> wait_program_window(const std::vector<std::wstring>& texts)
     Shown found;
     const bool seen = gui::wait_until(
         [&] {
-            Search search;
-            search.pids = started_programs();
-            EnumWindows(program_window, reinterpret_cast<LPARAM>(&search));
-            for (auto& s : search.found) {
-                bool all = true;
-                for (const auto& t : texts) all = all && shows(s, t);
-                if (all) {
-                    found = s;
-                    return true;
+            for (DWORD pid : started_programs()) {
+                for (HWND w : gui::windows_of(pid)) {
+                    Shown s{w, gui::texts_of(w)};
+                    bool all = true;
+                    for (const auto& t : texts) all = all && shows(s, t);
+                    if (all) {
+                        found = std::move(s);
+                        return true;
+                    }
                 }
             }
             return false;

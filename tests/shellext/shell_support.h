@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "server.h"
+
 namespace vx::test {
 
 // The folder of the running test program, where the build puts Sidecar.dll and the programs.
@@ -69,9 +71,9 @@ class Com {
     T* p_ = nullptr;
 };
 
-inline constexpr CLSID kClsid = {
-    0x024B4F1A, 0x7A3C, 0x491D, {0x95, 0xB8, 0x85, 0xFA, 0x10, 0xEB, 0x4E, 0x3A}};
-inline constexpr wchar_t kClsidText[] = L"{024B4F1A-7A3C-491D-95B8-85FA10EB4E3A}";
+// The extension's class, as it registers it.
+inline constexpr const CLSID& kClsid = shellext::kCryptShellClsid;
+inline constexpr const wchar_t* kClsidText = shellext::kCryptShellClsidText;
 
 // The shell's own data object for files, folders or drives that share one parent folder, as
 // Explorer hands it to a context-menu handler (CF_HDROP among its formats).

@@ -59,7 +59,7 @@ std::string a_box_within(int ms) {
     std::string seen;
     gui::wait_until(
         [&] {
-            for (HWND w : drive::windows_of(GetCurrentProcessId())) {
+            for (HWND w : gui::windows_of(GetCurrentProcessId())) {
                 std::wstring t = gui::text_of(w);
                 if (t == L" Vaultrix" || t.find(L"progress") != std::wstring::npos) continue;
                 if (!IsWindow(w) || t == L"<no answer>") continue;  // one that just went

@@ -116,7 +116,7 @@ TEST(VaultrixExe, StartedPlainlyItShowsNothingSelectedAndEndsWithZero) {
     EXPECT_EQ(drive::text(main, IDC_CB_CRYPT), "Crypt");
     EXPECT_FALSE(drive::enabled(main, IDC_TB_KEY));
     // No dialog came with it.
-    EXPECT_EQ(drive::windows_of(p.pid).size(), 1u);
+    EXPECT_EQ(gui::windows_of(p.pid).size(), 1u);
     gui::system_close(main);
     EXPECT_EQ(exit_code(p, gui::kWaitMs), 0u);
     end(p);
@@ -131,7 +131,7 @@ TEST(VaultrixExe, WithoutTheCipherEngineItWarnsAndEndsWithZero) {
     HWND box = drive::wait_box(L"Warning", p.pid);
     ASSERT_TRUE(box);
     EXPECT_EQ(drive::box_text(box), L"File 'valid.dll' not found");
-    EXPECT_FALSE(drive::find(p.pid, L"#32770", L" Vaultrix"));
+    EXPECT_FALSE(gui::find_window(L"#32770", L" Vaultrix", p.pid));
     gui::press(box, IDOK);
     EXPECT_EQ(exit_code(p, gui::kWaitMs), 0u);
     end(p);
@@ -150,7 +150,7 @@ TEST(VaultrixExe, WithoutItsFormItShowsNothingAndEndsWithMinusOne) {
     Program p = start(exe, "Vaultrix.exe");
     ASSERT_TRUE(p.process);
     std::size_t seen = 0;
-    const DWORD code = exit_code(p, gui::kWaitMs, [&] { seen += drive::windows_of(p.pid).size(); });
+    const DWORD code = exit_code(p, gui::kWaitMs, [&] { seen += gui::windows_of(p.pid).size(); });
     EXPECT_EQ(code, static_cast<DWORD>(-1));
     EXPECT_EQ(seen, 0u);
     end(p);
@@ -199,7 +199,7 @@ TEST(VaultrixExe, AHandOffFromTheShellIsCryptedAndThenTheProgramCloses) {
     // The mail client may not be there: its warning is the run's, and the run did not fail.
     std::vector<std::wstring> boxes;
     const DWORD code = exit_code(p, 60000, [&] {
-        if (HWND box = drive::find(p.pid, L"#32770", L"Warning")) {
+        if (HWND box = gui::find_window(L"#32770", L"Warning", p.pid)) {
             boxes.push_back(drive::box_text(box));
             gui::press(box, IDOK);
             gui::wait_gone(box, 2000);

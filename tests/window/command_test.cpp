@@ -115,7 +115,7 @@ TEST(CommandJobs, TheCaptionDecidesDeletingAndMailing) {
     for (const Case& c : {Case{Command::crypt, 0, 0}, Case{Command::crypt_email, 0, 1},
                           Case{Command::crypt_delete, 1, 0}}) {
         ProgressCrypting job = crypting_job(owner, c.command, "12345678", true, "t.vx");
-        EXPECT_EQ(job.window, &owner);
+        EXPECT_EQ(job.owner, &owner);
         EXPECT_EQ(job.key, "12345678");
         EXPECT_EQ(job.zipping, 1u);
         EXPECT_EQ(job.target, "t.vx");

@@ -34,9 +34,18 @@ bool unseal(CipherEngine& engine, const CCodeStr& layer, const std::string& key,
 struct SealedInfo {
     Buffer row;               // the crypted info text, C bytes
     std::string service_row;  // the second service row, 31 characters
+    // What follows the data area: the second service row, then the info row.
+    Buffer tail() const;
 };
 bool seal_info(CipherEngine& engine, const CCodeStr& layer, const std::string& key,
                const std::string& info_text, SealedInfo& out);
+
+// A whole container in memory, laid out as the crypting run writes it to the disk: the first
+// service row, the blocks sealed one after another, the sealed info text. For containers put
+// together from their pieces (fixtures, fuzzing). False when the engine reports an error.
+bool assemble_container(CipherEngine& engine, const CCodeStr& layer, const std::string& key,
+                        bool several, std::vector<Buffer> blocks, const std::string& info_text,
+                        Buffer& out);
 
 // --- reading ------------------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 namespace vx {
 
 struct ProgressDecrypting {
-    RunOwner* window = nullptr;
+    RunOwner* owner = nullptr;
     std::string container;
     std::string target;
     std::string key;

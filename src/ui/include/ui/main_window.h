@@ -15,7 +15,7 @@
 #include "handoff/command_line.h"
 #include "ui/handle.h"
 #include "window/command.h"
-#include "window/selection.h"
+#include "window/selecting_worker.h"
 
 namespace vx::ui {
 

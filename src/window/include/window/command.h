@@ -44,9 +44,9 @@ inline constexpr const char* kCryptingTitle = "Crypting progress";
 inline constexpr const char* kDecryptingTitle = "Derypting progress";
 inline constexpr const char* kSelectingTitle = "Selecting progress";
 
-ProgressCrypting crypting_job(RunOwner& window, Command command, const std::string& key,
+ProgressCrypting crypting_job(RunOwner& owner, Command command, const std::string& key,
                               bool zipping, const std::string& target);
-ProgressDecrypting decrypting_job(RunOwner& window, Command command, const std::string& source,
+ProgressDecrypting decrypting_job(RunOwner& owner, Command command, const std::string& source,
                                   const std::string& target, const std::string& key);
 
 // How a run ended, as the window sees it once the worker is gone.

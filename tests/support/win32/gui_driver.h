@@ -6,19 +6,27 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vx::test::gui {
 
 constexpr int kWaitMs = 10000;
 
-// A visible top-level window of this process with that class and caption; null when none.
-HWND find_window(const wchar_t* window_class, const std::wstring& caption);
-HWND wait_window(const wchar_t* window_class, const std::wstring& caption, int ms = kWaitMs);
+// A visible top-level window of process 'pid' (this one unless named) with that class and
+// caption; null when none.
+HWND find_window(const wchar_t* window_class, const std::wstring& caption,
+                 DWORD pid = GetCurrentProcessId());
+HWND wait_window(const wchar_t* window_class, const std::wstring& caption, int ms = kWaitMs,
+                 DWORD pid = GetCurrentProcessId());
+// Every visible top-level window of process 'pid'.
+std::vector<HWND> windows_of(DWORD pid);
 // Polls every few milliseconds; true when the condition came true in time.
 bool wait_until(const std::function<bool()>& condition, int ms = kWaitMs);
 bool wait_gone(HWND window, int ms = kWaitMs);
 
 std::wstring text_of(HWND window);
+// The window's text and the texts of all its child windows.
+std::vector<std::wstring> texts_of(HWND window);
 std::wstring item_text(HWND dialog, int id);
 // The position of a progress bar, or -1 when it does not answer.
 int progress_position(HWND bar);

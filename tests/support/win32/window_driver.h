@@ -12,13 +12,6 @@
 
 namespace vx::test::window {
 
-// A visible top-level window of process 'pid' with that class and caption; null when none.
-HWND find(DWORD pid, const wchar_t* window_class, const std::wstring& caption);
-HWND wait(DWORD pid, const wchar_t* window_class, const std::wstring& caption,
-          int ms = gui::kWaitMs);
-// Every visible top-level window of process 'pid'.
-std::vector<HWND> windows_of(DWORD pid);
-
 // The main window " Vaultrix", and a message box or dialog by its caption.
 HWND wait_main(DWORD pid = GetCurrentProcessId(), int ms = gui::kWaitMs);
 HWND wait_box(const std::wstring& caption, DWORD pid = GetCurrentProcessId(),

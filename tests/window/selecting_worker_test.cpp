@@ -1,4 +1,4 @@
-#include "window/selection.h"
+#include "window/selecting_worker.h"
 
 #include <gtest/gtest.h>
 

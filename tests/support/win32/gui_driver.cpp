@@ -16,22 +16,25 @@ namespace {
 constexpr UINT kReadTimeoutMs = 2000;
 
 struct Search {
-    const wchar_t* window_class;
-    const std::wstring* caption;
-    HWND found;
+    DWORD pid;
+    const wchar_t* window_class;  // null: any
+    const std::wstring* caption;  // null: any
+    std::vector<HWND> found;
 };
 
-BOOL CALLBACK match(HWND hwnd, LPARAM param) {
+BOOL CALLBACK collect(HWND hwnd, LPARAM param) {
     auto* s = reinterpret_cast<Search*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd)) return TRUE;
-    wchar_t cls[64] = {};
-    GetClassNameW(hwnd, cls, 64);
-    if (std::wstring(cls) != s->window_class) return TRUE;
-    if (text_of(hwnd) != *s->caption) return TRUE;
-    s->found = hwnd;
-    return FALSE;
+    if (pid != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+    if (s->window_class) {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (std::wstring(cls) != s->window_class) return TRUE;
+    }
+    if (s->caption && text_of(hwnd) != *s->caption) return TRUE;
+    s->found.push_back(hwnd);
+    return TRUE;
 }
 
 // --- A PNG of 8-bit RGB rows, its image data in stored (uncompressed) deflate blocks. ---
@@ -105,16 +108,22 @@ std::vector<std::uint8_t> png(int width, int height, const std::vector<std::uint
 
 }  // namespace
 
-HWND find_window(const wchar_t* window_class, const std::wstring& caption) {
-    Search s{window_class, &caption, nullptr};
-    EnumWindows(match, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+HWND find_window(const wchar_t* window_class, const std::wstring& caption, DWORD pid) {
+    Search s{pid, window_class, &caption, {}};
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+    return s.found.empty() ? nullptr : s.found.front();
 }
 
-HWND wait_window(const wchar_t* window_class, const std::wstring& caption, int ms) {
+HWND wait_window(const wchar_t* window_class, const std::wstring& caption, int ms, DWORD pid) {
     HWND found = nullptr;
-    wait_until([&] { return (found = find_window(window_class, caption)) != nullptr; }, ms);
+    wait_until([&] { return (found = find_window(window_class, caption, pid)) != nullptr; }, ms);
     return found;
+}
+
+std::vector<HWND> windows_of(DWORD pid) {
+    Search s{pid, nullptr, nullptr, {}};
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+    return s.found;
 }
 
 bool wait_until(const std::function<bool()>& condition, int ms) {
@@ -137,6 +146,21 @@ std::wstring text_of(HWND window) {
                              kReadTimeoutMs, &got))
         return L"<no answer>";
     return std::wstring(buf, static_cast<std::size_t>(got));
+}
+
+namespace {
+
+BOOL CALLBACK add_text(HWND child, LPARAM param) {
+    reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(text_of(child));
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> texts_of(HWND window) {
+    std::vector<std::wstring> texts{text_of(window)};
+    EnumChildWindows(window, add_text, reinterpret_cast<LPARAM>(&texts));
+    return texts;
 }
 
 std::wstring item_text(HWND dialog, int id) {

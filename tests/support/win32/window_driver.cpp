@@ -9,54 +9,10 @@
 
 namespace vx::test::window {
 
-namespace {
-
-struct Search {
-    DWORD pid;
-    const wchar_t* window_class;
-    const std::wstring* caption;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK collect(HWND hwnd, LPARAM param) {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != s->pid || !IsWindowVisible(hwnd)) return TRUE;
-    if (s->window_class) {
-        wchar_t cls[64] = {};
-        GetClassNameW(hwnd, cls, 64);
-        if (std::wstring(cls) != s->window_class) return TRUE;
-    }
-    if (s->caption && gui::text_of(hwnd) != *s->caption) return TRUE;
-    s->found.push_back(hwnd);
-    return TRUE;
-}
-
-}  // namespace
-
-HWND find(DWORD pid, const wchar_t* window_class, const std::wstring& caption) {
-    Search s{pid, window_class, &caption, {}};
-    EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
-    return s.found.empty() ? nullptr : s.found.front();
-}
-
-HWND wait(DWORD pid, const wchar_t* window_class, const std::wstring& caption, int ms) {
-    HWND found = nullptr;
-    gui::wait_until([&] { return (found = find(pid, window_class, caption)) != nullptr; }, ms);
-    return found;
-}
-
-std::vector<HWND> windows_of(DWORD pid) {
-    Search s{pid, nullptr, nullptr, {}};
-    EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-HWND wait_main(DWORD pid, int ms) { return wait(pid, L"#32770", L" Vaultrix", ms); }
+HWND wait_main(DWORD pid, int ms) { return gui::wait_window(L"#32770", L" Vaultrix", ms, pid); }
 
 HWND wait_box(const std::wstring& caption, DWORD pid, int ms) {
-    return wait(pid, L"#32770", caption, ms);
+    return gui::wait_window(L"#32770", caption, ms, pid);
 }
 
 std::wstring box_text(HWND box) { return gui::item_text(box, 0xFFFF); }
@@ -116,7 +72,7 @@ void drop_files(HWND window, const std::vector<std::string>& paths) {
 
 void close_all(DWORD pid) {
     for (int round = 0; round < 20; ++round) {
-        std::vector<HWND> open = windows_of(pid);
+        std::vector<HWND> open = gui::windows_of(pid);
         HWND main = nullptr;
         bool other = false;
         for (HWND w : open) {

@@ -1,4 +1,4 @@
-#include "window/selection.h"
+#include "window/selecting_worker.h"
 
 #include "selection/file_list.h"
 #include "texts/messages.h"
