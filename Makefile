@@ -1,7 +1,7 @@
 # The project's entry points. 'make demo' and 'make test' work on a fresh Debian 12 machine as root.
 PRESETS := linux win64 win32
 
-.PHONY: all bootstrap build demo test bench fuzz format clean
+.PHONY: all bootstrap build demo test bench fuzz format check-format clean
 
 all: build
 
@@ -36,6 +36,10 @@ fuzz: bootstrap
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
+
+# Fails when a source file is not as 'make format' leaves it.
+check-format: bootstrap
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h' '*.c')
 
 clean:
 	rm -rf build
