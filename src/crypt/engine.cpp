@@ -13,15 +13,6 @@ constexpr std::size_t kKeyBytes = 8;
 constexpr std::uint32_t kFirstCheckParameter = 613;
 constexpr std::uint32_t kSecondCheckParameter = 2951;
 
-template <typename T>
-T* bind(const Library& lib, const char* name) {
-    return static_cast<T*>(lib.symbol(name));
-}
-
-void (*bind_proc(const Library& lib, const char* name))() {
-    return reinterpret_cast<void (*)()>(lib.symbol(name));
-}
-
 }  // namespace
 
 std::string CipherEngine::library_file_name() { return Library::file_name(kStem); }
@@ -35,19 +26,19 @@ CipherEngine::Status CipherEngine::load() { return load(fs::program_directory())
 CipherEngine::Status CipherEngine::load(const std::string& folder) {
     release();
     if (!library_.load(folder, library_file_name())) return Status::not_found;
-    sdk_ = bind_proc(library_, "_SDK_");
-    rcp_ = bind_proc(library_, "_RCP_");
-    rdcp_ = bind_proc(library_, "_RDCP_");
-    rcsm_ = bind_proc(library_, "_RCSM_");
-    ork_ = bind<std::uint8_t>(library_, "_ORK_");
-    db_ = bind<std::uintptr_t>(library_, "_DB_");
-    dbl_ = bind<std::uint32_t>(library_, "_DBL_");
-    omm_ = bind<std::uintptr_t>(library_, "_OMM_");
-    nbm_ = bind<std::uint32_t>(library_, "_NBM_");
-    fk_ = bind<std::uint32_t>(library_, "_FK_");
-    sk_ = bind<std::uint32_t>(library_, "_SK_");
-    csm_ = bind<std::int32_t>(library_, "_CSM_");
-    err_ = bind<std::uint32_t>(library_, "_ERR_");
+    sdk_ = library_.function<void (*)()>("_SDK_");
+    rcp_ = library_.function<void (*)()>("_RCP_");
+    rdcp_ = library_.function<void (*)()>("_RDCP_");
+    rcsm_ = library_.function<void (*)()>("_RCSM_");
+    ork_ = library_.variable<std::uint8_t>("_ORK_");
+    db_ = library_.variable<std::uintptr_t>("_DB_");
+    dbl_ = library_.variable<std::uint32_t>("_DBL_");
+    omm_ = library_.variable<std::uintptr_t>("_OMM_");
+    nbm_ = library_.variable<std::uint32_t>("_NBM_");
+    fk_ = library_.variable<std::uint32_t>("_FK_");
+    sk_ = library_.variable<std::uint32_t>("_SK_");
+    csm_ = library_.variable<std::int32_t>("_CSM_");
+    err_ = library_.variable<std::uint32_t>("_ERR_");
     if (!sdk_ || !rcp_ || !rdcp_ || !rcsm_ || !ork_ || !db_ || !dbl_ || !omm_ || !nbm_ || !fk_ ||
         !sk_ || !csm_) {
         release();

@@ -1,16 +1,19 @@
 #include "platform/library.h"
 
+#include <utility>
+
 #include "platform/fs.h"
 
 namespace vx {
 
-Library::Library(Library&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+Library::Library(Library&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), owned_(std::exchange(other.owned_, false)) {}
 
 Library& Library::operator=(Library&& other) noexcept {
     if (this != &other) {
         release();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
+        handle_ = std::exchange(other.handle_, nullptr);
+        owned_ = std::exchange(other.owned_, false);
     }
     return *this;
 }

@@ -120,7 +120,7 @@ STDMETHODIMP CCryptShell::QueryContextMenu(HMENU menu, UINT index, UINT first, U
     // Identifiers past 'last' belong to someone else's entries: a click on theirs would run ours.
     if (last < first || last - first < needed - 1) return used(0);
 
-    Menu submenu(CreatePopupMenu());
+    win32::Menu submenu(CreatePopupMenu());
     if (!submenu) return HRESULT_FROM_WIN32(GetLastError());
     for (UINT i = 0; i < count; ++i) {
         if (!InsertMenuW(submenu.get(), i, MF_BYPOSITION | MF_STRING, first + i, entries[i]))

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "handles.h"
+#include "platform/win32/handle.h"
 
 namespace vx::shellext {
 
@@ -49,7 +49,7 @@ class CCryptShell final : public IShellExtInit, public IContextMenu3 {
 
     LONG refs_ = 0;  // apartment-threaded: only ever touched on the creating thread
     std::vector<std::wstring> paths_;
-    Bitmap bitmap_;  // the menu image, made at the first menu; the menu does not own it
+    win32::Bitmap bitmap_;  // the menu image, made at the first menu; the menu does not own it
     bool bitmap_tried_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/library.h"
 #include "resources.h"
 #include "server.h"
 
@@ -40,7 +41,7 @@ bool has_alpha(const RGBQUAD* pixels, SIZE size, int row) {
 bool apply_mask(HDC dc, HICON icon, RGBQUAD* pixels, SIZE size, int row) {
     ICONINFO info{};
     if (!GetIconInfo(icon, &info)) return false;
-    Bitmap colour(info.hbmColor), mask(info.hbmMask);
+    win32::Bitmap colour(info.hbmColor), mask(info.hbmMask);
     if (!mask) return false;
     BITMAPINFO format = rgb32(size);
     std::vector<std::uint32_t> bits(static_cast<std::size_t>(size.cx) * size.cy);
@@ -63,36 +64,33 @@ bool apply_mask(HDC dc, HICON icon, RGBQUAD* pixels, SIZE size, int row) {
 
 BufferedPaint BufferedPaint::find() {
     BufferedPaint p;
-    HMODULE theme = GetModuleHandleW(L"uxtheme.dll");
-    if (!theme) return p;
-    p.begin = reinterpret_cast<decltype(p.begin)>(
-        reinterpret_cast<void*>(GetProcAddress(theme, "BeginBufferedPaint")));
-    p.end = reinterpret_cast<decltype(p.end)>(
-        reinterpret_cast<void*>(GetProcAddress(theme, "EndBufferedPaint")));
-    p.bits = reinterpret_cast<decltype(p.bits)>(
-        reinterpret_cast<void*>(GetProcAddress(theme, "GetBufferedPaintBits")));
+    Library theme;
+    if (!theme.find_loaded("uxtheme.dll")) return p;
+    p.begin = theme.function<decltype(p.begin)>("BeginBufferedPaint");
+    p.end = theme.function<decltype(p.end)>("EndBufferedPaint");
+    p.bits = theme.function<decltype(p.bits)>("GetBufferedPaintBits");
     return p;
 }
 
-Icon load_menu_icon() {
-    return Icon(
+win32::Icon load_menu_icon() {
+    return win32::Icon(
         static_cast<HICON>(LoadImageW(this_module(), MAKEINTRESOURCEW(IDI_VAULTRIX), IMAGE_ICON,
                                       kIconPixels, kIconPixels, LR_DEFAULTCOLOR)));
 }
 
-Bitmap make_menu_bitmap(const BufferedPaint& paint) {
-    if (!paint.available()) return Bitmap();
-    Icon icon = load_menu_icon();
-    if (!icon) return Bitmap();
+win32::Bitmap make_menu_bitmap(const BufferedPaint& paint) {
+    if (!paint.available()) return win32::Bitmap();
+    win32::Icon icon = load_menu_icon();
+    if (!icon) return win32::Bitmap();
     const SIZE size = small_icon_size();
     const RECT area{0, 0, size.cx, size.cy};
 
-    MemoryDc dc(CreateCompatibleDC(nullptr));
-    if (!dc) return Bitmap();
+    win32::MemoryDc dc(CreateCompatibleDC(nullptr));
+    if (!dc) return win32::Bitmap();
     BITMAPINFO format = rgb32(size);
     void* bits = nullptr;
-    Bitmap bitmap(CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) return Bitmap();
+    win32::Bitmap bitmap(CreateDIBSection(dc.get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) return win32::Bitmap();
     HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
 
     bool ok = false;
@@ -115,11 +113,11 @@ Bitmap make_menu_bitmap(const BufferedPaint& paint) {
         paint.end(buffer, TRUE);
     }
     SelectObject(dc.get(), previous);
-    return ok ? std::move(bitmap) : Bitmap();
+    return ok ? std::move(bitmap) : win32::Bitmap();
 }
 
 void draw_menu_icon(const DRAWITEMSTRUCT& item) {
-    Icon icon = load_menu_icon();
+    win32::Icon icon = load_menu_icon();
     if (!icon) return;
     const SIZE size = small_icon_size();
     int x = item.rcItem.left;

@@ -9,7 +9,7 @@
 #include <uxtheme.h>
 // clang-format on
 
-#include "handles.h"
+#include "platform/win32/handle.h"
 
 namespace vx::shellext {
 
@@ -26,10 +26,10 @@ struct BufferedPaint {
 };
 
 // The icon at 16 by 16 pixels, default colours; null when it cannot be loaded.
-Icon load_menu_icon();
+win32::Icon load_menu_icon();
 
 // The icon as a 32-bit premultiplied bitmap of the small-icon size; null on any failure.
-Bitmap make_menu_bitmap(const BufferedPaint& paint);
+win32::Bitmap make_menu_bitmap(const BufferedPaint& paint);
 
 // Draws the icon for an owner-drawn menu item (WM_DRAWITEM).
 void draw_menu_icon(const DRAWITEMSTRUCT& item);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "handles.h"
+#include "platform/win32/handle.h"
 
 namespace vx::shellext {
 
@@ -33,7 +33,7 @@ std::optional<std::wstring> read_exe_path(HKEY key) {
 std::optional<std::wstring> program_location() {
     for (const wchar_t* path :
          {L"Software\\Ostrand\\Vaultrix", L"Software\\Wow6432Node\\Ostrand\\Vaultrix"}) {
-        if (Key key = open_key(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE))
+        if (win32::Key key = win32::open_key(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE))
             return read_exe_path(key.get());
     }
     return std::nullopt;
@@ -47,7 +47,7 @@ bool start_program(const std::wstring& program, const std::wstring& command_line
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                         nullptr, nullptr, &startup, &started))
         return false;
-    Handle process(started.hProcess), thread(started.hThread);
+    win32::Handle process(started.hProcess), thread(started.hThread);
     return true;
 }
 

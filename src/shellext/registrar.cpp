@@ -1,6 +1,6 @@
 #include "registrar.h"
 
-#include "handles.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace vx::shellext {
@@ -38,7 +38,7 @@ HRESULT install(HKEY parent, const ScriptKey& k) {
     HKEY raw = nullptr;
     LONG r = RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, kAccess, nullptr, &raw, nullptr);
     if (r != ERROR_SUCCESS) return from_win32(r);
-    Key key(raw);
+    win32::Key key(raw);
     for (const auto& v : k.values) {
         HRESULT hr = set_string(key.get(), v);
         if (FAILED(hr)) return hr;
@@ -57,7 +57,7 @@ HRESULT remove(HKEY parent, const ScriptKey& k) {
         return r == ERROR_SUCCESS || gone(r) ? S_OK : from_win32(r);
     }
     LONG r = ERROR_SUCCESS;
-    Key key = open_key(parent, name.c_str(), kAccess, &r);
+    win32::Key key = win32::open_key(parent, name.c_str(), kAccess, &r);
     if (!key) return gone(r) ? S_OK : from_win32(r);
     for (const auto& sub : k.keys) {
         HRESULT hr = remove(key.get(), sub);

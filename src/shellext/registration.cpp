@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "handles.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 #include "registrar.h"
 #include "resources.h"
@@ -54,7 +54,7 @@ HRESULT apply_class_script(Direction direction) {
 HRESULT register_server() {
     try {
         {
-            Key approved = open_key(HKEY_LOCAL_MACHINE, kApprovedKey, KEY_SET_VALUE);
+            win32::Key approved = win32::open_key(HKEY_LOCAL_MACHINE, kApprovedKey, KEY_SET_VALUE);
             if (!approved) return E_ACCESSDENIED;
             LONG r =
                 RegSetValueExW(approved.get(), kCryptShellClsidText, 0, REG_SZ,
@@ -70,7 +70,7 @@ HRESULT register_server() {
 
 HRESULT unregister_server() {
     try {
-        if (Key approved = open_key(HKEY_LOCAL_MACHINE, kApprovedKey, KEY_SET_VALUE))
+        if (win32::Key approved = win32::open_key(HKEY_LOCAL_MACHINE, kApprovedKey, KEY_SET_VALUE))
             RegDeleteValueW(approved.get(), kCryptShellClsidText);
         return apply_class_script(Direction::remove);
     } catch (...) {

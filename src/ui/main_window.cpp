@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/fs.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/win32/wide.h"
 #include "texts/messages.h"
@@ -21,16 +22,14 @@ constexpr UINT_PTR kFocusTimer = 1;
 // How long a cancelled run is given to end by itself once its dialog has gone.
 constexpr DWORD kWorkerEndMs = 30000;
 
-// The 64-bit size and seek of kernel32, bound once for the whole process.
-using GetFileSizeExFn = BOOL(WINAPI*)(HANDLE, PLARGE_INTEGER);
-using SetFilePointerExFn = BOOL(WINAPI*)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
-GetFileSizeExFn get_file_size_ex = nullptr;
-SetFilePointerExFn set_file_pointer_ex = nullptr;
-
-template <typename Fn>
-Fn bind(HMODULE module, const char* name) {
-    // Through the generic function type, which every function pointer converts to and from.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+// Whether the system's kernel32 has the 64-bit size and seek every run depends on: the one the
+// process has, or else one loaded from the system's folder.
+bool has_64_bit_file_functions() {
+    Library kernel32;
+    if (!kernel32.find_loaded("kernel32.dll") && !kernel32.load_system("kernel32.dll"))
+        return false;
+    return kernel32.function<decltype(&::GetFileSizeEx)>("GetFileSizeEx") &&
+           kernel32.function<decltype(&::SetFilePointerEx)>("SetFilePointerEx");
 }
 
 HICON load_icon_file(const wchar_t* name) {
@@ -62,16 +61,7 @@ MSystem::MSystem() {
     }
     state_.engine = &engine_;
 
-    kernel32_ = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel32_) {
-        kernel32_ = LoadLibraryW(L"kernel32.dll");
-        kernel32_loaded_ = kernel32_ != nullptr;
-    }
-    if (kernel32_) {
-        get_file_size_ex = bind<GetFileSizeExFn>(kernel32_, "GetFileSizeEx");
-        set_file_pointer_ex = bind<SetFilePointerExFn>(kernel32_, "SetFilePointerEx");
-    }
-    if (!get_file_size_ex || !set_file_pointer_ex) {
+    if (!has_64_bit_file_functions()) {
         binding_ = Binding::system_missing;
         return;
     }
@@ -87,7 +77,6 @@ MSystem::~MSystem() {
     main_ = false;  // a window destroyed with its object ends no message loop
     if (hwnd_) DestroyWindow(hwnd_);
     engine_.release();
-    if (kernel32_loaded_) FreeLibrary(kernel32_);
 }
 
 bool MSystem::create(HINSTANCE module) {
@@ -466,7 +455,7 @@ bool MSystem::run_progress(const char* title, bool progress_bar, void* job,
     // The worker says when it has ended, so that a cancelled one can be let finish the step it is
     // in (every run looks at the stop flag between steps). Only one that does not end in time
     // meets the dialog's last resort, the forced end, which may leave a lock of the process held.
-    Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    win32::Handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     auto started = std::make_shared<std::atomic<bool>>(false);
     HANDLE signal = done.get();
     WorkerFunction worker = [signal, started, work](ProgressContext& c) -> std::uint8_t {

@@ -36,22 +36,20 @@ struct Protocol {
 
     bool load(const std::string& folder) {
         if (!lib.load(folder, CipherEngine::library_file_name())) return false;
-        auto proc = [this](const char* name) {
-            return reinterpret_cast<void (*)()>(lib.symbol(name));
-        };
+        auto proc = [this](const char* name) { return lib.function<void (*)()>(name); };
         sdk = proc("_SDK_");
         rcp = proc("_RCP_");
         rdcp = proc("_RDCP_");
         rcsm = proc("_RCSM_");
-        ork = static_cast<std::uint8_t*>(lib.symbol("_ORK_"));
-        db = static_cast<std::uintptr_t*>(lib.symbol("_DB_"));
-        dbl = static_cast<std::uint32_t*>(lib.symbol("_DBL_"));
-        omm = static_cast<std::uintptr_t*>(lib.symbol("_OMM_"));
-        nbm = static_cast<std::uint32_t*>(lib.symbol("_NBM_"));
-        fk = static_cast<std::uint32_t*>(lib.symbol("_FK_"));
-        sk = static_cast<std::uint32_t*>(lib.symbol("_SK_"));
-        csm = static_cast<std::int32_t*>(lib.symbol("_CSM_"));
-        err = static_cast<std::uint32_t*>(lib.symbol("_ERR_"));
+        ork = lib.variable<std::uint8_t>("_ORK_");
+        db = lib.variable<std::uintptr_t>("_DB_");
+        dbl = lib.variable<std::uint32_t>("_DBL_");
+        omm = lib.variable<std::uintptr_t>("_OMM_");
+        nbm = lib.variable<std::uint32_t>("_NBM_");
+        fk = lib.variable<std::uint32_t>("_FK_");
+        sk = lib.variable<std::uint32_t>("_SK_");
+        csm = lib.variable<std::int32_t>("_CSM_");
+        err = lib.variable<std::uint32_t>("_ERR_");
         return sdk && rcp && rdcp && rcsm && ork && db && dbl && omm && nbm && fk && sk && csm &&
                err;
     }

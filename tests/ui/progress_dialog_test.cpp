@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui_driver.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 #include "ui/progress_resources.h"
 
@@ -18,6 +19,7 @@ namespace vx::ui {
 namespace {
 
 namespace gui = vx::test::gui;
+using win32::Handle;
 
 // A duplicate of the calling thread's handle, to read its exit code after it is gone.
 HANDLE current_thread() {

@@ -9,9 +9,9 @@
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 #include "temp_dir.h"
-#include "ui/handle.h"
 #include "ui/main_resources.h"
 #include "window_driver.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace gui = test::gui;
 namespace drive = test::window;
-using ui::Handle;
+using win32::Handle;
 
 struct Program {
     Handle process;

@@ -16,6 +16,7 @@ bool Library::load(const std::string& folder, const std::string& file_name) {
     // With a full path and the altered search order, the library's own imports are looked for
     // in its folder first, and the library itself nowhere else.
     handle_ = LoadLibraryExW(win32::widen(full).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    owned_ = true;
     return handle_ != nullptr;
 }
 
@@ -26,7 +27,21 @@ bool Library::load_system(const std::string& file_name) {
     if (n == 0 || n >= MAX_PATH) return false;
     std::wstring full = std::wstring(dir, n) + L"\\" + win32::widen(file_name);
     handle_ = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    owned_ = true;
     return handle_ != nullptr;
+}
+
+bool Library::find_loaded(const std::string& file_name) {
+    release();
+    // Leaves the module's reference count as it is.
+    handle_ = GetModuleHandleW(win32::widen(file_name).c_str());
+    return handle_ != nullptr;
+}
+
+Library::Procedure Library::procedure(const char* name) const {
+    return handle_
+               ? reinterpret_cast<Procedure>(GetProcAddress(static_cast<HMODULE>(handle_), name))
+               : nullptr;
 }
 
 void* Library::symbol(const char* name) const {
@@ -35,8 +50,9 @@ void* Library::symbol(const char* name) const {
 }
 
 void Library::release() {
-    if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+    if (handle_ && owned_) FreeLibrary(static_cast<HMODULE>(handle_));
     handle_ = nullptr;
+    owned_ = false;
 }
 
 }  // namespace vx

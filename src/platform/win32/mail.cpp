@@ -26,7 +26,7 @@ std::string ansi(const std::string& utf8) {
 Result send(const std::string& file, const std::string& subject, std::uintptr_t parent) {
     Library mapi;
     if (!mapi.load_system("mapi32.dll")) return Result::library_missing;
-    auto send_mail = reinterpret_cast<LPMAPISENDMAIL>(mapi.symbol("MAPISendMail"));
+    auto send_mail = mapi.function<LPMAPISENDMAIL>("MAPISendMail");
     if (!send_mail) return Result::function_missing;
 
     std::string path_text = ansi(file);

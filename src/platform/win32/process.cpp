@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace vx::process {
@@ -12,22 +13,6 @@ namespace vx::process {
 namespace {
 
 constexpr DWORD kPollMs = 20;
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    void reset(HANDLE h = nullptr) {
-        if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
 
 // Reads what the pipe holds now; true when there was something.
 bool drain(HANDLE pipe, std::string& out) {
@@ -56,8 +41,8 @@ Result run_hidden(const std::string& command_line, const std::function<bool()>& 
     HANDLE r = nullptr;
     HANDLE w = nullptr;
     if (!CreatePipe(&r, &w, &sa, 0)) return result;
-    Handle read_end(r);
-    Handle write_end(w);
+    win32::Handle read_end(r);
+    win32::Handle write_end(w);
     // Only the write end goes to the child.
     if (!SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0)) return result;
 
@@ -74,8 +59,8 @@ Result run_hidden(const std::string& command_line, const std::function<bool()>& 
                         nullptr, &si, &pi)) {
         return result;
     }
-    Handle child(pi.hProcess);
-    Handle thread(pi.hThread);
+    win32::Handle child(pi.hProcess);
+    win32::Handle thread(pi.hThread);
     write_end.reset();
 
     for (;;) {

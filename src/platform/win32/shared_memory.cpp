@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "platform/shared_memory.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace vx {
@@ -40,24 +41,19 @@ SharedMemory::Made SharedMemory::create(const std::string& name) {
     // Backed by the paging file, default security, not inheritable; the system fills it with
     // zeros.
     SetLastError(ERROR_SUCCESS);
-    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                  static_cast<DWORD>(kSize), win32::widen(name).c_str());
-    DWORD error = GetLastError();
-    if (h == nullptr) {
+    win32::Handle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             static_cast<DWORD>(kSize),
+                                             win32::widen(name).c_str()));
+    const DWORD error = GetLastError();
+    if (!mapping) {
         // Another kind of object (an event, a mutex...) holds the name.
         return error == ERROR_INVALID_HANDLE ? Made::name_taken : Made::create_failed;
     }
-    if (error == ERROR_ALREADY_EXISTS) {
-        // Somebody else's mapping: the handle we were given is to their object.
-        CloseHandle(h);
-        return Made::name_taken;
-    }
-    void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, kSize);
-    if (view == nullptr) {
-        CloseHandle(h);
-        return Made::map_failed;
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(h);
+    // Somebody else's mapping: the handle we were given is to their object.
+    if (error == ERROR_ALREADY_EXISTS) return Made::name_taken;
+    void* view = MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, kSize);
+    if (view == nullptr) return Made::map_failed;
+    handle_ = reinterpret_cast<std::intptr_t>(mapping.release());
     view_ = view;
     owner_ = true;
     name_ = name;
@@ -67,15 +63,12 @@ SharedMemory::Made SharedMemory::create(const std::string& name) {
 SharedMemory::Opened SharedMemory::open(const std::string& name) {
     close();
     // Block names are plain ASCII, the same in every code page.
-    HANDLE h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-    if (h == nullptr) return Opened::open_failed;
+    win32::Handle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+    if (!mapping) return Opened::open_failed;
     // The view fails when the object is smaller than kSize.
-    void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, kSize);
-    if (view == nullptr) {
-        CloseHandle(h);
-        return Opened::map_failed;
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(h);
+    void* view = MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, kSize);
+    if (view == nullptr) return Opened::map_failed;
+    handle_ = reinterpret_cast<std::intptr_t>(mapping.release());
     view_ = view;
     owner_ = false;
     name_ = name;

@@ -13,7 +13,7 @@
 
 #include "crypt/engine.h"
 #include "handoff/command_line.h"
-#include "ui/handle.h"
+#include "platform/win32/handle.h"
 #include "window/command.h"
 #include "window/selecting_worker.h"
 
@@ -27,8 +27,8 @@ public:
         system_missing,  // "kernel32.dll" or one of its 64-bit file functions is missing
     };
 
-    // Binds the cipher engine and the 64-bit file functions, loads "ast.ico" and "eye.ico" from
-    // the working directory, then makes the program's folder the working directory.
+    // Binds the cipher engine, looks for the 64-bit file functions, loads "ast.ico" and "eye.ico"
+    // from the working directory, then makes the program's folder the working directory.
     MSystem();
     ~MSystem();
     MSystem(const MSystem&) = delete;
@@ -96,12 +96,10 @@ private:
     window::WindowState state_;
     CipherEngine engine_;
     Binding binding_ = Binding::ok;
-    HMODULE kernel32_ = nullptr;
-    bool kernel32_loaded_ = false;  // by name, so it is released again
     bool key_masked_ = true;
-    IconHandle ast_, eye_;
-    IconHandle form_icon_big_, form_icon_small_, key_picture_;
-    CursorHandle hand_;
+    win32::Icon ast_, eye_;
+    win32::Icon form_icon_big_, form_icon_small_, key_picture_;
+    win32::Cursor hand_;
     HWND hwnd_ = nullptr;
     WNDPROC toggle_previous_ = nullptr;
     bool main_ = false;

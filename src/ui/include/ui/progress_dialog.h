@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/handle.h"
+#include "platform/win32/handle.h"
 #include "worker/context.h"
 
 namespace vx::ui {
@@ -111,7 +111,7 @@ private:
 
     HWND owner_;
     bool cancel_allowed_;
-    Handle thread_;
+    win32::Handle thread_;
     std::wstring title_;
     std::unique_ptr<ProgressContext> context_;
     bool show_progress_bar_;
