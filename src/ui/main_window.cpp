@@ -55,7 +55,8 @@ MSystem::MSystem() {
         const std::string text = bound == CipherEngine::Status::not_found
                                      ? CipherEngine::not_found_message()
                                      : CipherEngine::error_message();
-        MessageBoxW(nullptr, win32::widen(text).c_str(), L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxW(nullptr, win32::widen(text).c_str(), win32::widen(msg::kWarning).c_str(),
+                    MB_OK | MB_ICONEXCLAMATION);
         binding_ = Binding::engine_missing;
         return;
     }

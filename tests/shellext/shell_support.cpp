@@ -22,41 +22,13 @@ std::wstring bin_dir() {
 
 std::wstring sidecar_path() { return bin_dir() + L"\\Sidecar.dll"; }
 
-DWORD run_and_wait(const std::wstring& program, std::wstring command_line, DWORD timeout_ms) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION p{};
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &p))
-        return 0xFFFFFFFF;
-    WaitForSingleObject(p.hProcess, timeout_ms);
-    DWORD code = 0xFFFFFFFE;
-    GetExitCodeProcess(p.hProcess, &code);
-    CloseHandle(p.hThread);
-    CloseHandle(p.hProcess);
-    return code;
-}
-
-namespace {
-
-template <class F>
-void bind(HMODULE m, const char* name, F& f) {
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-}
-
-}  // namespace
-
 Sidecar::Sidecar() {
-    module = LoadLibraryW(sidecar_path().c_str());
-    if (!module) return;
-    bind(module, "DllGetClassObject", get_class_object);
-    bind(module, "DllCanUnloadNow", can_unload_now);
-    bind(module, "DllRegisterServer", register_server);
-    bind(module, "DllUnregisterServer", unregister_server);
-}
-
-Sidecar::~Sidecar() {
-    if (module) FreeLibrary(module);
+    if (!library.load_from_program_directory("Sidecar.dll")) return;
+    module = GetModuleHandleW(sidecar_path().c_str());
+    get_class_object = library.function<decltype(get_class_object)>("DllGetClassObject");
+    can_unload_now = library.function<decltype(can_unload_now)>("DllCanUnloadNow");
+    register_server = library.function<decltype(register_server)>("DllRegisterServer");
+    unregister_server = library.function<decltype(unregister_server)>("DllUnregisterServer");
 }
 
 // --- Data objects ---

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/library.h"
+#include "child_process.h"
 #include "server.h"
 
 namespace vx::test {
@@ -23,18 +25,12 @@ namespace vx::test {
 std::wstring bin_dir();
 std::wstring sidecar_path();
 
-// Starts 'program' with 'command_line' and waits up to 'timeout_ms' for its end: its exit code,
-// 0xFFFFFFFF when it cannot be started.
-DWORD run_and_wait(const std::wstring& program, std::wstring command_line, DWORD timeout_ms);
-
 // Sidecar.dll, loaded by full path, and its four entry points.
 struct Sidecar {
     Sidecar();
-    ~Sidecar();
-    Sidecar(const Sidecar&) = delete;
-    Sidecar& operator=(const Sidecar&) = delete;
 
-    HMODULE module = nullptr;
+    Library library;
+    HMODULE module = nullptr;  // its base, while the library holds it
     HRESULT(STDAPICALLTYPE* get_class_object)(REFCLSID, REFIID, void**) = nullptr;
     HRESULT(STDAPICALLTYPE* can_unload_now)() = nullptr;
     HRESULT(STDAPICALLTYPE* register_server)() = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/win32/wide.h"
 #include "temp_dir.h"
 #include "ui/main_resources.h"
+#include "child_process.h"
 #include "window_driver.h"
 
 namespace vx {
@@ -20,43 +21,13 @@ namespace {
 
 namespace gui = test::gui;
 namespace drive = test::window;
-using win32::Handle;
 
-struct Program {
-    Handle process;
-    DWORD pid = 0;
-};
+using test::exit_code;
+using test::Program;
 
 // Starts 'exe' with exactly 'command_line', as the shell extension starts the program.
 Program start(const std::string& exe, const std::string& command_line) {
-    Program p;
-    std::wstring app = win32::widen(exe);
-    std::wstring line = win32::widen(command_line);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                       &pi)) {
-        CloseHandle(pi.hThread);
-        p.process.reset(pi.hProcess);
-        p.pid = pi.dwProcessId;
-    }
-    return p;
-}
-
-// The exit code once the program has ended within 'ms'; STILL_ACTIVE otherwise. 'meanwhile' is
-// called every few milliseconds while it runs.
-DWORD exit_code(const Program& p, int ms, const std::function<void()>& meanwhile = {}) {
-    gui::wait_until(
-        [&] {
-            if (WaitForSingleObject(p.process.get(), 0) == WAIT_OBJECT_0) return true;
-            if (meanwhile) meanwhile();
-            return false;
-        },
-        ms);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(p.process.get(), &code);
-    return code;
+    return test::start_program(win32::widen(exe), win32::widen(command_line));
 }
 
 void end(const Program& p) {

@@ -1,0 +1,44 @@
+#include "child_process.h"
+
+#include "gui_driver.h"
+
+namespace vx::test {
+
+Program start_program(const std::wstring& exe, std::wstring command_line) {
+    Program p;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        p.process.reset(pi.hProcess);
+        p.pid = pi.dwProcessId;
+    }
+    return p;
+}
+
+DWORD exit_code(const Program& p, int ms, const std::function<void()>& meanwhile) {
+    if (!p.process) return STILL_ACTIVE;
+    gui::wait_until(
+        [&] {
+            if (WaitForSingleObject(p.process.get(), 0) == WAIT_OBJECT_0) return true;
+            if (meanwhile) meanwhile();
+            return false;
+        },
+        ms);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(p.process.get(), &code);
+    return code;
+}
+
+DWORD run_and_wait(const std::wstring& exe, std::wstring command_line, int ms) {
+    const Program p = start_program(exe, std::move(command_line));
+    if (!p.process) return 0xFFFFFFFF;
+    WaitForSingleObject(p.process.get(), static_cast<DWORD>(ms));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(p.process.get(), &code);
+    return code;
+}
+
+}  // namespace vx::test

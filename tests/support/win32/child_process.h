@@ -1,0 +1,28 @@
+#pragma once
+// Programs a test starts in processes of their own, with exactly the command line given (as the
+// shell extension or an installer starts them), and their ends.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/handle.h"
+
+namespace vx::test {
+
+struct Program {
+    win32::Handle process;  // null when it could not be started
+    DWORD pid = 0;
+};
+
+Program start_program(const std::wstring& exe, std::wstring command_line);
+
+// The exit code once the program has ended within 'ms'; STILL_ACTIVE otherwise. 'meanwhile' is
+// called every few milliseconds while it runs.
+DWORD exit_code(const Program& p, int ms, const std::function<void()>& meanwhile = {});
+
+// Starts 'exe' and waits up to 'ms' for its end: its exit code, STILL_ACTIVE when it runs on,
+// 0xFFFFFFFF when it cannot be started.
+DWORD run_and_wait(const std::wstring& exe, std::wstring command_line, int ms);
+
+}  // namespace vx::test
