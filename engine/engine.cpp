@@ -92,14 +92,14 @@ struct Jobs {
 };
 
 class KdfHandle {
-  public:
+public:
     ~KdfHandle() {
         if (h_) gcry_kdf_close(h_);
     }
     gcry_kdf_hd_t* out() { return &h_; }
     gcry_kdf_hd_t get() const { return h_; }
 
-  private:
+private:
     gcry_kdf_hd_t h_ = nullptr;
 };
 

@@ -44,7 +44,7 @@ void wipe(void* p, std::size_t n);
 
 // A libgcrypt handle, closed (and so wiped by libgcrypt) when the object goes.
 class Cipher {
-  public:
+public:
     Cipher() = default;
     ~Cipher() { close(); }
     Cipher(const Cipher&) = delete;
@@ -53,12 +53,12 @@ class Cipher {
     void close();
     gcry_cipher_hd_t get() const { return h_; }
 
-  private:
+private:
     gcry_cipher_hd_t h_ = nullptr;
 };
 
 class Mac {
-  public:
+public:
     Mac() = default;
     ~Mac() { close(); }
     Mac(const Mac&) = delete;
@@ -67,14 +67,14 @@ class Mac {
     void close();
     gcry_mac_hd_t get() const { return h_; }
 
-  private:
+private:
     gcry_mac_hd_t h_ = nullptr;
 };
 
 // One prepared key and the transforms under it. Holding a key costs a few libgcrypt handles; the
 // derived material is wiped when the key is replaced, when a preparation fails, and at the end.
 class Engine {
-  public:
+public:
     explicit Engine(Kdf kdf = nullptr);
     ~Engine() { forget(); }
     Engine(const Engine&) = delete;
@@ -93,7 +93,7 @@ class Engine {
 
     void forget();
 
-  private:
+private:
     Error set_up(const std::uint8_t* mk);
     Error transform(std::uint8_t* data, std::size_t n, bool inverse);
     bool hash(const std::uint8_t* x, std::size_t n, std::uint8_t* tag);

@@ -47,8 +47,8 @@ vx::Buffer sealed_container(State& s, const std::uint8_t* data, std::size_t size
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     State& s = state();
-    vx::Buffer bytes = (data[0] & 1) ? sealed_container(s, data + 1, size - 1)
-                                     : vx::Buffer(data + 1, data + size);
+    vx::Buffer bytes =
+        (data[0] & 1) ? sealed_container(s, data + 1, size - 1) : vx::Buffer(data + 1, data + size);
     if (!vx::write_buffer(s.file, bytes, true, vx::MoveMethod::begin, 0)) std::abort();
 
     vx::ContainerReader reader(s.engine, s.layer, kKey);

@@ -15,8 +15,8 @@
 
 #include "crypt/container.h"
 #include "crypt/decrypting_run.h"
-#include "platform/file_access.h"
 #include "crypt/temporary.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "worker/context.h"
@@ -221,8 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tree_of(s.outside) != kOutside) std::abort();
     const Tree base = tree_of(s.base);
     for (const auto& [rel, content] : base) {
-        const bool known = rel == "c.vx" || rel.rfind("target/", 0) == 0 ||
-                           rel.rfind("outside/", 0) == 0;
+        const bool known =
+            rel == "c.vx" || rel.rfind("target/", 0) == 0 || rel.rfind("outside/", 0) == 0;
         if (!known) std::abort();
     }
     if (read(s.container) != std::string(bytes.begin(), bytes.end())) std::abort();

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "archive/zip.h"
-#include "platform/file_access.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -41,7 +41,6 @@ bool write_private(const std::string& file, const Buffer& bytes) {
            f.write(bytes.data(), bytes.size());
 }
 
-
 void delete_both(const ArchiverJob& job) {
     fs::remove_file(job.part_file);
     fs::remove_file(job.archive_file);
@@ -49,8 +48,7 @@ void delete_both(const ArchiverJob& job) {
 
 // Runs the archiver; a stop of the run ends it, and so does a file it writes growing past 'limit'.
 process::Result run_archiver(WorkerContext& context, const std::string& command,
-                             const std::string& watched = std::string(),
-                             std::uint64_t limit = 0) {
+                             const std::string& watched = std::string(), std::uint64_t limit = 0) {
     return process::run_hidden(command, [&] {
         return context.stop_requested() ||
                (!watched.empty() && fs::size_of(watched).value_or(0) > limit);
@@ -139,8 +137,8 @@ ArchiverJob archiver_job(const ArchiverSetup& setup) {
     return job;
 }
 
-bool zip_part(WorkerContext& context, const std::string& name, const Buffer& input,
-              Buffer& output, const ArchiverSetup& setup) {
+bool zip_part(WorkerContext& context, const std::string& name, const Buffer& input, Buffer& output,
+              const ArchiverSetup& setup) {
     const ArchiverJob job = archiver_job(setup);
     auto warn = [&](const std::string& reason) {
         context.ask({msg::zip_head(name) + reason, msg::kWarning, mb::kWarning});
@@ -150,7 +148,8 @@ bool zip_part(WorkerContext& context, const std::string& name, const Buffer& inp
     WorkFolder folder(job.folder);
     if (!folder.made()) return warn(msg::temp_not_saved(job.part_file));
     if (!delete_if_there(job.part_file)) return warn(msg::old_temp_not_deleted(job.part_file));
-    if (!delete_if_there(job.archive_file)) return warn(msg::old_temp_not_deleted(job.archive_file));
+    if (!delete_if_there(job.archive_file))
+        return warn(msg::old_temp_not_deleted(job.archive_file));
     if (!write_private(job.part_file, input)) {
         fs::remove_file(job.part_file);
         return warn(msg::temp_not_saved(job.part_file));

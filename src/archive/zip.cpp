@@ -16,8 +16,8 @@ constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kEndSize = 22;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
-constexpr std::uint16_t kVersion = 20;     // 2.0: deflate
-constexpr std::uint16_t kDosDate = 0x21;   // 1980-01-01, 00:00: archives of one block are alike
+constexpr std::uint16_t kVersion = 20;    // 2.0: deflate
+constexpr std::uint16_t kDosDate = 0x21;  // 1980-01-01, 00:00: archives of one block are alike
 constexpr std::uint16_t kEncrypted = 0x1;
 // Deflating is tried on a sample first: a block that does not shrink there is stored at once,
 // which spares deflate's slowest case, data that do not compress.

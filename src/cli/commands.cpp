@@ -12,22 +12,22 @@
 
 #include "archive/archiver.h"
 #include "cli/console.h"
+#include "cli/output.h"
+#include "cli/paths.h"
 #include "crypt/container.h"
 #include "crypt/crypting_run.h"
 #include "crypt/decrypting_run.h"
-#include "platform/file_access.h"
-#include "selection/file_list.h"
-#include "texts/messages.h"
 #include "crypt/run_owner.h"
-#include "selection/window_rules.h"
 #include "crypt/wipe.h"
-#include "cli/output.h"
-#include "cli/paths.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
+#include "selection/file_list.h"
+#include "selection/window_rules.h"
+#include "texts/messages.h"
 
 namespace vx::cli {
 
@@ -201,8 +201,7 @@ int obtain_key(Session& s, bool crypting, std::string& key) {
     }
     if (auto warning = key_warning(key, crypting)) {
         wipe(key);
-        s.console.message(msg::kWarning, *warning,
-                          from.empty() ? text::key_from_nowhere() : from);
+        s.console.message(msg::kWarning, *warning, from.empty() ? text::key_from_nowhere() : from);
         return kUsage;
     }
     return kDone;
@@ -288,7 +287,8 @@ int crypt(Session& s) {
 
     const bool stopped = s.context.poll_interrupt();
     if (owner.crypting_failed == 0) s.console.notice(msg::kAttention, msg::crypted_to(target));
-    if (services.moved() > 0) s.console.notice(msg::kAttention, text::sources_in_trash(services.moved()));
+    if (services.moved() > 0)
+        s.console.notice(msg::kAttention, text::sources_in_trash(services.moved()));
     if (stopped) {
         s.console.notice(msg::kAttention, text::stopped(terminal::interrupt_signal()));
         return stopped_status();
@@ -345,7 +345,8 @@ int decrypt(Session& s) {
         return kFailed;
     }
     s.console.notice(msg::kAttention, msg::decrypted_to(target));
-    if (services.moved() > 0) s.console.notice(msg::kAttention, text::container_in_trash(container));
+    if (services.moved() > 0)
+        s.console.notice(msg::kAttention, text::container_in_trash(container));
     return services.incomplete() ? kFailed : kDone;
 }
 

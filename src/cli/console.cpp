@@ -34,7 +34,8 @@ std::string lower(std::string s) {
 
 // --- Console ----------------------------------------------------------------------------------
 
-Console::Console(bool quiet) : quiet_(quiet), status_(!quiet && terminal::is_terminal(Stream::error)) {}
+Console::Console(bool quiet)
+    : quiet_(quiet), status_(!quiet && terminal::is_terminal(Stream::error)) {}
 
 void Console::message(const std::string& caption, const std::string& body,
                       const std::string& cause) {
@@ -84,7 +85,8 @@ void Console::clear_locked() {
 // --- TerminalContext --------------------------------------------------------------------------
 
 TerminalContext::TerminalContext(Console& console, Preset answer)
-    : console_(console), answer_(answer),
+    : console_(console),
+      answer_(answer),
       // Questions are written to standard error: ask only when the user can see them there.
       interactive_(answer == Preset::none && terminal::is_terminal(Stream::input) &&
                    terminal::is_terminal(Stream::error)) {}

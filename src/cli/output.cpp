@@ -65,8 +65,8 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 
 std::string totals_text(const Totals& t) {
     return plural(t.folders, "folder", "folders") + ", " + plural(t.files, "file", "files") +
-           " in " + plural(t.blocks, "block", "blocks") + ", " +
-           plural(t.bytes, "byte", "bytes") + " of crypted data";
+           " in " + plural(t.blocks, "block", "blocks") + ", " + plural(t.bytes, "byte", "bytes") +
+           " of crypted data";
 }
 
 }  // namespace
@@ -225,7 +225,8 @@ std::string answered(char choice) { return std::string(1, choice) + "\n"; }
 // --- vx's own messages ----------------------------------------------------------------------
 
 std::string key_file_unreadable(const std::string& file) {
-    return "Key file '" + file + "' cannot be read!\r\n\r\nPlease, check if file exists and "
+    return "Key file '" + file +
+           "' cannot be read!\r\n\r\nPlease, check if file exists and "
            "accessible.";
 }
 std::string key_again_prompt() { return "Enter it again: "; }
@@ -249,7 +250,8 @@ std::string container_in_trash(const std::string& container) {
     return "Crypted file '" + container + "' is in the trash now, where it can be restored from.";
 }
 std::string target_is_folder(const std::string& target) {
-    return "Crypted file '" + target + "' cannot be saved!\r\n\r\nA folder of that name "
+    return "Crypted file '" + target +
+           "' cannot be saved!\r\n\r\nA folder of that name "
            "exists. Please, name the crypted file itself.";
 }
 std::string stopped(int signal) {
@@ -279,8 +281,8 @@ std::string list_row(const std::string& number, const std::string& kind,
 }
 
 std::string list_summary(const std::string& container, const Totals& t, bool several) {
-    return printable(plural(t.entries, "entry", "entries") + " in '" + container + "': " +
-                     totals_text(t) + (several ? "; made of several items" : "")) +
+    return printable(plural(t.entries, "entry", "entries") + " in '" + container +
+                     "': " + totals_text(t) + (several ? "; made of several items" : "")) +
            ".\n";
 }
 
@@ -307,17 +309,15 @@ std::string unused_data(std::uint64_t bytes) {
            " that no entry accounts for.\n";
 }
 std::string trailing_bytes(std::uint64_t bytes) {
-    return "Damaged: " + plural(bytes, "byte follows", "bytes follow") +
-           " the info row.\n";
+    return "Damaged: " + plural(bytes, "byte follows", "bytes follow") + " the info row.\n";
 }
 
 std::string verify_summary(const std::string& container, const Totals& t, std::size_t damaged) {
     std::string head =
-        damaged == 0 ? "All " + plural(t.entries, "entry", "entries") + " of '" + container +
-                           "' are sound"
-                     : std::to_string(damaged) + " of " + plural(t.entries, "entry", "entries") +
-                           " of '" + container + "' " + (damaged == 1 ? "is" : "are") +
-                           " damaged";
+        damaged == 0
+            ? "All " + plural(t.entries, "entry", "entries") + " of '" + container + "' are sound"
+            : std::to_string(damaged) + " of " + plural(t.entries, "entry", "entries") + " of '" +
+                  container + "' " + (damaged == 1 ? "is" : "are") + " damaged";
     return printable(head + ": " + totals_text(t)) + ".\n";
 }
 
@@ -325,9 +325,9 @@ std::string verify_summary(const std::string& container, const Totals& t, std::s
 
 std::string speed(double bytes_per_second, double seconds_left) {
     const long left = seconds_left < 0 ? 0 : static_cast<long>(seconds_left + 0.5);
-    std::string time = left >= 3600 ? format("%ld:%02ld:%02ld", left / 3600, left / 60 % 60,
-                                             left % 60)
-                                    : format("%ld:%02ld", left / 60, left % 60);
+    std::string time = left >= 3600
+                           ? format("%ld:%02ld:%02ld", left / 3600, left / 60 % 60, left % 60)
+                           : format("%ld:%02ld", left / 60, left % 60);
     return format("%.1f MB/s, ", bytes_per_second / 1048576.0) + time + " left";
 }
 

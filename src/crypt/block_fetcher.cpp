@@ -8,7 +8,8 @@ namespace vx {
 
 BlockFetcher::BlockFetcher(const ContainerReader& reader, ContainerReader::Unzip here,
                            unsigned threads)
-    : reader_(reader), here_(std::move(here)),
+    : reader_(reader),
+      here_(std::move(here)),
       queue_([this](Job& job) { restore(job); }, threads) {}
 
 void BlockFetcher::restore(Job& job) {
@@ -36,9 +37,8 @@ void BlockFetcher::start(std::size_t index) {
 void BlockFetcher::forget_before(std::size_t index, std::unique_lock<std::mutex>& lock) {
     auto& jobs = queue_.jobs;
     queue_.changed.wait(lock, [&] {
-        return std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) {
-            return j.index < index && j.started && !j.done;
-        });
+        return std::none_of(jobs.begin(), jobs.end(),
+                            [&](const Job& j) { return j.index < index && j.started && !j.done; });
     });
     for (auto it = jobs.begin(); it != jobs.end();) {
         if (it->index < index) {
@@ -56,8 +56,8 @@ BlockFetcher::Restore BlockFetcher::take(std::size_t index, Buffer& payload,
         std::unique_lock<std::mutex> lock(queue_.mutex);
         forget_before(index, lock);
         auto& jobs = queue_.jobs;
-        auto job = std::find_if(jobs.begin(), jobs.end(),
-                                [&](const Job& j) { return j.index == index; });
+        auto job =
+            std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.index == index; });
         if (job != jobs.end()) {
             queue_.changed.wait(lock, [&] { return job->done; });
             const Restore r = job->result;

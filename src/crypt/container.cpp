@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "texts/messages.h"
 #include "crypt/wipe.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 
 namespace vx {
 

@@ -9,14 +9,14 @@
 #include "archive/archiver.h"
 #include "crypt/container.h"
 #include "crypt/decrypting_run.h"
-#include "platform/file_access.h"
-#include "texts/messages.h"
 #include "crypt/temporary.h"
 #include "crypt/zip_pool.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 
 namespace vx {
 
@@ -38,7 +38,10 @@ int percent(std::size_t done, std::size_t n) { return static_cast<int>(100 * don
 class CryptingRun {
 public:
     CryptingRun(WorkerContext& context, ProgressCrypting& job)
-        : ctx_(context), job_(job), owner_(*job.owner), list_(owner_.file_list),
+        : ctx_(context),
+          job_(job),
+          owner_(*job.owner),
+          list_(owner_.file_list),
           target_(job.target) {}
 
     void run();
@@ -396,8 +399,8 @@ bool CryptingRun::verify() {
                              ": " + list_[i - 1]);
             ctx_.report_position(percent(i - 1, n));
         }
-        ctx_.report_progress(Progress{k + 1, entries.size(), reader.offset(k),
-                                      reader.offset(entries.size())});
+        ctx_.report_progress(
+            Progress{k + 1, entries.size(), reader.offset(k), reader.offset(entries.size())});
         if (reader.restore(k, payload, unzip) != ContainerReader::Restore::ok) return false;
     }
     const std::uint64_t end = reader.offset(entries.size());

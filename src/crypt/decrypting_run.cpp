@@ -8,13 +8,13 @@
 #include "archive/archiver.h"
 #include "archive/zip.h"
 #include "crypt/block_fetcher.h"
-#include "platform/file_access.h"
-#include "texts/messages.h"
 #include "crypt/temporary.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 
 namespace vx {
 
@@ -87,10 +87,14 @@ FileKey key_of(const Entry& e) { return {e.number, e.path}; }
 class DecryptingRun {
 public:
     DecryptingRun(WorkerContext& context, ProgressDecrypting& job)
-        : ctx_(context), job_(job), owner_(*job.owner), cp_(job.container),
-          td_(CDirectory(job.target).path()), reader_(*owner_.engine, owner_.layer, job.key),
-          fetcher_(reader_, owner_.archiver->in_process() ? memory_unzip()
-                                                          : ContainerReader::Unzip()),
+        : ctx_(context),
+          job_(job),
+          owner_(*job.owner),
+          cp_(job.container),
+          td_(CDirectory(job.target).path()),
+          reader_(*owner_.engine, owner_.layer, job.key),
+          fetcher_(reader_,
+                   owner_.archiver->in_process() ? memory_unzip() : ContainerReader::Unzip()),
           unzip_(archiver_unzip(*owner_.archiver, context, cp_)) {}
 
     void run();
@@ -141,10 +145,10 @@ private:
     const ContainerReader::Unzip unzip_;
     std::uint32_t failed_ = 0;
     CArrayOpers yes_to_all_, refused_, failed_list_;
-    std::set<FileKey> claimed_;          // files this run has put in place
-    std::optional<Current> current_;     // the file being written
-    std::set<std::string> swept_;        // folders already cleared of stale temporary files
-    std::set<FileKey> not_restored_;     // files noted in the report as not restored
+    std::set<FileKey> claimed_;       // files this run has put in place
+    std::optional<Current> current_;  // the file being written
+    std::set<std::string> swept_;     // folders already cleared of stale temporary files
+    std::set<FileKey> not_restored_;  // files noted in the report as not restored
     Buffer payload_;
 };
 
@@ -193,8 +197,8 @@ DecryptingRun::Step DecryptingRun::entry(std::size_t index) {
     ctx_.report_text("Decrypting block " + std::to_string(index + 1) + " of " +
                      std::to_string(list.size()) + ": " + target);
     ctx_.report_position(static_cast<int>(100 * index / list.size()));
-    ctx_.report_progress(Progress{index + 1, list.size(), reader_.offset(index),
-                                  reader_.offset(list.size())});
+    ctx_.report_progress(
+        Progress{index + 1, list.size(), reader_.offset(index), reader_.offset(list.size())});
 
     // An entry whose name leaves the target folder, or whose lengths do not fit, is damage:
     // nothing is written for it, nothing by its name is touched.
@@ -229,9 +233,7 @@ DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp
                 return damaged(e, msg::m13_block_unreadable(rp, cp_), error::last());
             case Restore::unzip_failed:
             case Restore::elsewhere: return damaged(e, msg::m14_unzip(rp, cp_));
-            case Restore::engine_error:
-                fail(CipherEngine::error_message());
-                return Step::stop;
+            case Restore::engine_error: fail(CipherEngine::error_message()); return Step::stop;
             case Restore::stopped: return Step::stop;
         }
         if (!current_->file.write(payload_.data(), payload_.size())) {
@@ -248,8 +250,8 @@ DecryptingRun::Step DecryptingRun::file(std::size_t index, const std::string& rp
     return Step::next;
 }
 
-bool DecryptingRun::begin_file(std::size_t index, const std::string& rp,
-                               const std::string& target, Step& step) {
+bool DecryptingRun::begin_file(std::size_t index, const std::string& rp, const std::string& target,
+                               Step& step) {
     const auto& list = reader_.entries();
     const Entry& e = list[index];
     bool replace = false;
@@ -382,7 +384,7 @@ void DecryptingRun::fetch_from(std::size_t first) {
 void DecryptingRun::finish() {
     fetcher_.wait_idle();  // nothing reads the container any more
     const auto container = reader_.identity();
-    reader_.close();       // let go of it before it may be deleted
+    reader_.close();  // let go of it before it may be deleted
     owner_.decrypting_failed = failed_;
     if (failed_ == 0 && job_.delete_container) {
         ctx_.report_text("Deleting file: " + cp_);

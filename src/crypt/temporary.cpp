@@ -28,8 +28,9 @@ bool all_digits(const std::string& s) {
 
 std::optional<std::string> create_temporary(const std::string& folder, File* file) {
     // An empty folder is the working folder, as it is for a relative name.
-    const std::string head = (folder.empty() ? std::string() : path::add_trailing_separator(folder)) +
-                             kHead + std::to_string(fs::process_id()) + "-";
+    const std::string head =
+        (folder.empty() ? std::string() : path::add_trailing_separator(folder)) + kHead +
+        std::to_string(fs::process_id()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = head + std::to_string(++g_serial) + kTail;
         File f;
@@ -72,7 +73,8 @@ void remove_stale_temporaries(const std::string& folder) {
             stale.push_back(e.name);
         }
     }
-    for (const auto& name : stale) fs::remove_file(folder.empty() ? name : path::join(folder, name));
+    for (const auto& name : stale)
+        fs::remove_file(folder.empty() ? name : path::join(folder, name));
 }
 
 }  // namespace vx

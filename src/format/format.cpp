@@ -177,7 +177,8 @@ bool continues(const Entry& entry, const Entry& next) {
 
 std::vector<Entry> entries_of(const std::vector<std::string>& lines) {
     std::vector<Entry> entries;
-    for (std::size_t i = 0; i + 8 <= lines.size(); i += 8) entries.push_back(Entry::read(&lines[i]));
+    for (std::size_t i = 0; i + 8 <= lines.size(); i += 8)
+        entries.push_back(Entry::read(&lines[i]));
     return entries;
 }
 

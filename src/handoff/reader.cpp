@@ -3,10 +3,10 @@
 #include <set>
 
 #include "handoff/format.h"
-#include "texts/messages.h"
 #include "handoff/utf16.h"
 #include "platform/shared_memory.h"
 #include "platform/text.h"
+#include "texts/messages.h"
 
 namespace vx::handoff {
 

@@ -1,8 +1,8 @@
 #include "handoff/writer.h"
 
 #include "handoff/format.h"
-#include "texts/messages.h"
 #include "handoff/utf16.h"
+#include "texts/messages.h"
 
 namespace vx::handoff {
 
@@ -117,7 +117,7 @@ private:
     Blocks& out_;
     const NameSource& names_;
     std::size_t current_ = 0;  // the block being filled
-    std::size_t pos_ = 0;  // in units, in the current block
+    std::size_t pos_ = 0;      // in units, in the current block
 };
 
 WriteResult write_blocks(const std::vector<std::u16string>& paths, Blocks& out,

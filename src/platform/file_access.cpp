@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "texts/messages.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "texts/messages.h"
 
 namespace vx {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "format/format.h"
-#include "texts/messages.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "texts/messages.h"
 
 namespace vx {
 
@@ -41,9 +41,7 @@ void add(FileList& list, WorkerContext& context, const std::string& p, bool recu
         case fs::Kind::pipe: problems.push_back({Problem::Kind::pipe, p, ""}); return;
         case fs::Kind::socket: problems.push_back({Problem::Kind::socket, p, ""}); return;
         case fs::Kind::device: problems.push_back({Problem::Kind::device, p, ""}); return;
-        case fs::Kind::file:
-            list.push_back(p);
-            return;
+        case fs::Kind::file: list.push_back(p); return;
         case fs::Kind::folder: break;
     }
     if (!recurse) {
@@ -139,9 +137,9 @@ std::vector<std::string> distinct_items(const std::vector<std::string>& paths) {
         for (std::size_t j = 0; j < paths.size() && !drop; ++j) {
             if (i == j || !items[j].id) continue;
             const auto& other = *items[j].id;
-            const bool inside = items[j].folder &&
-                                std::find(items[i].above.begin(), items[i].above.end(), other) !=
-                                    items[i].above.end();
+            const bool inside =
+                items[j].folder && std::find(items[i].above.begin(), items[i].above.end(), other) !=
+                                       items[i].above.end();
             drop = inside || (j < i && items[i].id == other);
         }
         if (!drop) kept.push_back(paths[i]);

@@ -228,8 +228,7 @@ STDMETHODIMP CCryptShell::HandleMenuMsg2(UINT message, WPARAM, LPARAM lparam, LR
             // The menu's own measurements stand.
             if (result) *result = TRUE;
             break;
-        default:
-            break;
+        default: break;
     }
     return S_OK;
 }

@@ -16,7 +16,7 @@
 namespace vx::shellext {
 
 class CCryptShell final : public IShellExtInit, public IContextMenu3 {
-  public:
+public:
     CCryptShell();
     ~CCryptShell();
     CCryptShell(const CCryptShell&) = delete;
@@ -42,7 +42,7 @@ class CCryptShell final : public IShellExtInit, public IContextMenu3 {
     STDMETHODIMP HandleMenuMsg2(UINT message, WPARAM wparam, LPARAM lparam,
                                 LRESULT* result) override;
 
-  private:
+private:
     // One selected path ending in ".vx" or ".VX".
     bool decrypt_mode() const;
     HRESULT invoke(UINT offset);

@@ -80,7 +80,7 @@ bool substitute(const std::string& in, const Replacements& table, std::string& o
 constexpr int kMaxDepth = 32;
 
 class Parser {
-  public:
+public:
     Parser(const std::vector<Token>& tokens, const Replacements& table)
         : tokens_(tokens), table_(table) {}
 
@@ -93,7 +93,7 @@ class Parser {
         return !roots.empty();
     }
 
-  private:
+private:
     bool at(const char* word) const {
         return pos_ < tokens_.size() && !tokens_[pos_].quoted &&
                same_word(tokens_[pos_].text, word);

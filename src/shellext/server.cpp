@@ -24,7 +24,7 @@ LONG g_locks = 0;
 // The one class object. It lives as long as the library, so its references only count as
 // module locks.
 class ClassFactory final : public IClassFactory {
-  public:
+public:
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
         if (!out) return E_POINTER;
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {

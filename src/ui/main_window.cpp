@@ -226,8 +226,7 @@ bool MSystem::on_message(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR& re
             if (main_) PostQuitMessage(0);
             return false;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -245,8 +244,7 @@ void MSystem::on_command(int id, int code) {
         case IDC_LB_ASTERISK:
             if (code == STN_CLICKED || code == STN_DBLCLK) toggle_key();
             break;
-        default:
-            break;  // Esc (IDCANCEL) does not close the window
+        default: break;  // Esc (IDCANCEL) does not close the window
     }
 }
 
@@ -392,19 +390,11 @@ void MSystem::command() {
     if (!v.warning.empty()) warn(v.warning);
     using Then = window::Verdict::Then;
     switch (v.then) {
-        case Then::stop:
-            return;
-        case Then::select_files:
-            select();
-            return;
-        case Then::focus_key:
-            focus(IDC_TB_KEY);
-            return;
-        case Then::choose_target:
-            choose_target();
-            return;
-        case Then::run:
-            break;
+        case Then::stop: return;
+        case Then::select_files: select(); return;
+        case Then::focus_key: focus(IDC_TB_KEY); return;
+        case Then::choose_target: choose_target(); return;
+        case Then::run: break;
     }
     if (window::is_decrypting(v.command)) {
         decrypt(v.command, fields.source, fields.target, fields.key);
@@ -480,9 +470,8 @@ bool MSystem::run_progress(const char* title, bool progress_bar, void* job,
         for (;;) {
             const ULONGLONG now = GetTickCount64();
             if (now >= until) break;
-            const DWORD r = MsgWaitForMultipleObjects(1, &signal, FALSE,
-                                                      static_cast<DWORD>(until - now),
-                                                      QS_PAINT | QS_SENDMESSAGE);
+            const DWORD r = MsgWaitForMultipleObjects(
+                1, &signal, FALSE, static_cast<DWORD>(until - now), QS_PAINT | QS_SENDMESSAGE);
             if (r != WAIT_OBJECT_0 + 1) break;  // ended, timed out or failed
             MSG m;
             while (PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&m);
@@ -500,8 +489,8 @@ void MSystem::finish(const window::Aftermath& after) {
     }
     state_.close_after_run = 0;
     if (!after.notice.empty()) {
-        MessageBoxW(hwnd_, win32::widen(after.notice).c_str(), win32::widen(msg::kAttention).c_str(),
-                    MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(hwnd_, win32::widen(after.notice).c_str(),
+                    win32::widen(msg::kAttention).c_str(), MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -512,7 +501,8 @@ void MSystem::focus(int id) {
 }
 
 void MSystem::warn(const std::string& text) {
-    MessageBoxW(hwnd_, win32::widen(text).c_str(), win32::widen(msg::kWarning).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(hwnd_, win32::widen(text).c_str(), win32::widen(msg::kWarning).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::string MSystem::text(int id) const {

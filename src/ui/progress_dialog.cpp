@@ -24,26 +24,19 @@ void paint_now(HWND dialog) {
 
 Answer answer_of(int id) {
     switch (id) {
-        case IDOK:
-            return Answer::ok;
-        case IDYES:
-            return Answer::yes;
-        case IDNO:
-            return Answer::no;
-        default:
-            return Answer::cancel;  // Cancel, the close box, or no box at all
+        case IDOK: return Answer::ok;
+        case IDYES: return Answer::yes;
+        case IDNO: return Answer::no;
+        default: return Answer::cancel;  // Cancel, the close box, or no box at all
     }
 }
 
 // The answer a question gets when it is not shown: the way out of the run.
 Answer unasked_answer(std::uint32_t type) {
     switch (type & 0xF) {
-        case mb::kYesNo:
-            return Answer::no;
-        case mb::kOk:
-            return Answer::ok;
-        default:
-            return Answer::cancel;
+        case mb::kYesNo: return Answer::no;
+        case mb::kOk: return Answer::ok;
+        default: return Answer::cancel;
     }
 }
 
@@ -223,11 +216,8 @@ INT_PTR CALLBACK CUPDialog::dialog_proc(HWND dialog, UINT message, WPARAM wparam
             if (!self->context_->stop_requested())
                 set_status(dialog, reinterpret_cast<const wchar_t*>(lparam));
             return TRUE;
-        case kCancelRequestMessage:
-            self->cancel(dialog);
-            return TRUE;
-        default:
-            return FALSE;
+        case kCancelRequestMessage: self->cancel(dialog); return TRUE;
+        default: return FALSE;
     }
 }
 

@@ -60,12 +60,9 @@ YesToAll ask_yes_to_all(HWND owner, const std::string& text, const std::string& 
     int id = MessageBoxW(owner, wtext.c_str(), wcaption.c_str(),
                          MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3);
     switch (id) {
-        case IDYES:
-            return YesToAll::yes;
-        case IDNO:
-            return YesToAll::yes_to_all;
-        default:
-            return YesToAll::no;  // the "No" button, Esc or the close box
+        case IDYES: return YesToAll::yes;
+        case IDNO: return YesToAll::yes_to_all;
+        default: return YesToAll::no;  // the "No" button, Esc or the close box
     }
 }
 

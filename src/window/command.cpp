@@ -17,7 +17,8 @@ Verdict check_command(const CommandFields& f) {
     if (auto w = key_warning(f.key, !decrypting)) return {Then::focus_key, *w, *command};
     if (f.target.empty()) return {Then::choose_target, msg::no_target(!decrypting), *command};
     if (!decrypting && f.selection) {
-        const bool sources_go = *command == Command::crypt_delete || *command == Command::crypt_email;
+        const bool sources_go =
+            *command == Command::crypt_delete || *command == Command::crypt_email;
         if (auto conflict = target_conflict(*f.selection, f.target, sources_go)) {
             return {Then::choose_target, *conflict, *command};
         }

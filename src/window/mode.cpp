@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "selection/window_rules.h"
 #include "platform/path.h"
+#include "selection/window_rules.h"
 
 namespace vx::window {
 

@@ -1,10 +1,10 @@
 #include "window/selecting_worker.h"
 
-#include "selection/file_list.h"
-#include "texts/messages.h"
 #include "handoff/reader.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "selection/file_list.h"
+#include "texts/messages.h"
 
 namespace vx::window {
 

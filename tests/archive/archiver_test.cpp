@@ -110,8 +110,7 @@ TEST(ArchiverJob, CommandLinesCharacterForCharacter) {
         EXPECT_EQ(job.archive_file, zip);
         EXPECT_EQ(job.archiver, "\"" + program + "\"");
         EXPECT_EQ(job.zip_command, "\"" + program + "\" a -y \"" + zip + "\" \"" + part + "\"");
-        EXPECT_EQ(job.unzip_command,
-                  "\"" + program + "\" e -y -o\"" + work + "\" \"" + zip + "\"");
+        EXPECT_EQ(job.unzip_command, "\"" + program + "\" e -y -o\"" + work + "\" \"" + zip + "\"");
         // And the archiver gets the arguments meant, the output folder among them.
         using Args = std::vector<std::string>;
         EXPECT_EQ(process::split_command_line(job.zip_command),

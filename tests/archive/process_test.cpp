@@ -54,8 +54,8 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 TEST(RunHidden, GivesTheChildItsArgumentsAndCollectsBothStreamsAndTheExitCode) {
     FakeMode mode("echo");
-    auto r = process::run_hidden(quoted(test::fake_archiver()) +
-                                 R"( one "two words" a\"b "" -o"x y")");
+    auto r =
+        process::run_hidden(quoted(test::fake_archiver()) + R"( one "two words" a\"b "" -o"x y")");
     ASSERT_EQ(r.end, process::End::exited);
     EXPECT_EQ(r.exit_code, 7);
     EXPECT_EQ(r.output, "[one]\n[two words]\n[a\"b]\n[]\n[-ox y]\nto stderr\n");

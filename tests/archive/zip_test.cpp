@@ -138,8 +138,8 @@ TEST(ZipInMemory, DamageAndMoreThanTheLimitAreRefused) {
          bytes.size()},
         {"a wrong CRC", changed([&](Buffer& b) { b[b.size() - 22 - 55 + 16] ^= 1; }), bytes.size()},
         {"cut off", changed([&](Buffer& b) { b.resize(b.size() / 2); }), bytes.size()},
-        {"no entry of that name",
-         changed([&](Buffer& b) { b[b.size() - 22 - 9] = 'X'; }), bytes.size()},
+        {"no entry of that name", changed([&](Buffer& b) { b[b.size() - 22 - 9] = 'X'; }),
+         bytes.size()},
         {"encrypted", changed([&](Buffer& b) { b[b.size() - 22 - 55 + 8] |= 1; }), bytes.size()},
         {"more than the limit", good, bytes.size() - 1},
     };

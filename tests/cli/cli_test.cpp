@@ -18,24 +18,24 @@
 #endif
 
 #include "crypt/container.h"
-#include "texts/messages.h"
-#include "selection/window_rules.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "run_support.h"
 #include "scoped_variable.h"
+#include "selection/window_rules.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test::read_file;
 using test::TempDir;
 using test::Tree;
 using test::write_file;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using Args = std::vector<std::string>;
 
@@ -123,8 +123,8 @@ const Tree& docs() {
 TEST(VxHelp, NamesEveryCommandAndEndsWell) {
     Outcome all = vx({"--help"});
     EXPECT_EQ(all.code, 0);
-    for (const char* c : {"vx crypt", "vx decrypt", "vx list", "vx verify", "VX_KEY",
-                          "--key-file", "--yes-to-all"}) {
+    for (const char* c : {"vx crypt", "vx decrypt", "vx list", "vx verify", "VX_KEY", "--key-file",
+                          "--yes-to-all"}) {
         EXPECT_THAT(all.output, HasSubstr(c));
     }
     for (const char* c : {"crypt", "decrypt", "list", "verify"}) {
@@ -225,13 +225,15 @@ private:
 
 TEST(VxCrypt, RelativePathsAreTakenAsFullPaths) {
     TempDir dir;
-    test::make_tree(dir.path(), {{"Docs/", ""}, {"Docs/a.txt", "abc"}, {"b.txt", "b"}, {"out/", ""}});
+    test::make_tree(dir.path(),
+                    {{"Docs/", ""}, {"Docs/a.txt", "abc"}, {"b.txt", "b"}, {"out/", ""}});
     WorkingFolder here(at(dir, "out"));
 
     // "." and ".." and a trailing separator make no difference to the names stored.
     Outcome c = vx({"crypt", native("../Docs/./"), native("../out/../b.txt")});
     ASSERT_EQ(c.code, 0) << c.output;
-    EXPECT_THAT(c.output, HasSubstr(shown("Attention", msg::crypted_to(at(dir, "CryptedFiles.vx")))));
+    EXPECT_THAT(c.output,
+                HasSubstr(shown("Attention", msg::crypted_to(at(dir, "CryptedFiles.vx")))));
 
     Outcome d = vx({"decrypt", "-o", "restored", native("../CryptedFiles.vx")});
     ASSERT_EQ(d.code, 0) << d.output;
@@ -348,8 +350,8 @@ TEST(VxQuestions, WithNoTerminalAndNoAnswerAreAnsweredNo) {
         args.push_back(at(dir, "a.txt"));
         Outcome r = vx(args);
         EXPECT_EQ(r.code, 3) << r.output;
-        EXPECT_THAT(r.output,
-                    HasSubstr(shown("Attention", msg::target_exists(at(dir, "a.vx"))) + " [y/N] n"));
+        EXPECT_THAT(r.output, HasSubstr(shown("Attention", msg::target_exists(at(dir, "a.vx"))) +
+                                        " [y/N] n"));
         EXPECT_EQ(read_file(at(dir, "a.vx")), "old container");
     }
     Outcome yes = vx({"crypt", "--yes", at(dir, "a.txt")});
@@ -363,8 +365,9 @@ TEST(VxQuestions, DecryptingOverExistingFilesAsksReplaceWithYesToAll) {
     test::make_tree(dir.path(), {{"src/", ""}, {"src/a", "new a"}, {"src/b", "new b"}});
     ASSERT_EQ(vx({"crypt", at(dir, "src")}).code, 0);
     const std::string container = at(dir, "src.vx");
-    test::make_tree(dir.path(), {{"out/", ""}, {"out/src/", ""}, {"out/src/a", "old a"},
-                                 {"out/src/b", "old b"}});
+    test::make_tree(
+        dir.path(),
+        {{"out/", ""}, {"out/src/", ""}, {"out/src/a", "old a"}, {"out/src/b", "old b"}});
 
     Outcome no = vx({"decrypt", "-o", at(dir, "out"), container});
     EXPECT_EQ(no.code, 1) << no.output;
@@ -383,9 +386,9 @@ TEST(VxQuestions, DecryptingOverExistingFilesAsksReplaceWithYesToAll) {
 
 TEST(VxListAndVerify, ReadAGoodContainerAndNameTheDamageInABadOne) {
     TempDir dir;
-    test::make_tree(dir.path(), {{"Work/", ""},
-                                 {"Work/a.txt", "abc"},
-                                 {"Work/big.bin", test::noise(kBlockSize + 5)}});
+    test::make_tree(
+        dir.path(),
+        {{"Work/", ""}, {"Work/a.txt", "abc"}, {"Work/big.bin", test::noise(kBlockSize + 5)}});
     ASSERT_EQ(vx({"crypt", at(dir, "Work")}).code, 0);
     const std::string container = at(dir, "Work.vx");
 
@@ -433,17 +436,19 @@ TEST(VxListAndVerify, FailOnAContainerWhoseInfoRowIsDamaged) {
     }
     Outcome missing = vx({"list", at(dir, "none.vx")});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_THAT(missing.output, HasSubstr(shown("Warning", msg::source_not_exists(at(dir, "none.vx")))));
+    EXPECT_THAT(missing.output,
+                HasSubstr(shown("Warning", msg::source_not_exists(at(dir, "none.vx")))));
 }
 
-// --- refusals, and what happened ------------------------------------------------------------------
+// --- refusals, and what happened
+// ------------------------------------------------------------------
 
 // Every problem of a selection in one message, and nothing written; nothing ever waits on a pipe.
 #ifndef _WIN32
 TEST(VxRefusals, EveryProblemOfASelectionIsNamedAtOnce) {
     TempDir dir;
-    test::make_tree(dir.path(), {{"s/", ""}, {"s/a:b", "colon"}, {"s/c\\d", "backslash"},
-                                 {"s/fine", "fine"}});
+    test::make_tree(dir.path(),
+                    {{"s/", ""}, {"s/a:b", "colon"}, {"s/c\\d", "backslash"}, {"s/fine", "fine"}});
     const std::string pipe = at(dir, "s/pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const Tree before = test::read_tree(at(dir, "s/.."));
@@ -457,8 +462,8 @@ TEST(VxRefusals, EveryProblemOfASelectionIsNamedAtOnce) {
           msg::problem_unstorable(at(dir, "s/c\\d"))}) {
         EXPECT_THAT(r.output, HasSubstr(line));
     }
-    EXPECT_EQ(words_of(r.output).front(), (Words{"Warning:", "Selected", "files", "cannot", "be",
-                                                 "crypted!"}))
+    EXPECT_EQ(words_of(r.output).front(),
+              (Words{"Warning:", "Selected", "files", "cannot", "be", "crypted!"}))
         << "one message";
     EXPECT_FALSE(fs::exists(at(dir, "out.vx")));
 
@@ -477,15 +482,15 @@ TEST(VxRefusals, MoreThanAContainerHoldsIsRefusedAtOnce) {
     ASSERT_TRUE(fs::create_directory(at(dir, "big")));
     for (const char* name : {"big/one", "big/two"}) {  // sparse: nothing is really written
         File f;
-        ASSERT_TRUE(f.open(at(dir, name), File::Access::write_exclusive,
-                           File::Disposition::create_always));
+        ASSERT_TRUE(
+            f.open(at(dir, name), File::Access::write_exclusive, File::Disposition::create_always));
         ASSERT_TRUE(f.seek((2200ll << 20) - 1, File::Origin::begin));
         ASSERT_TRUE(f.write("x", 1));
     }
     Outcome r = vx({"crypt", at(dir, "big")});
     EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_THAT(r.output, HasSubstr(shown("Warning", msg::too_large(2 * (2200ull << 20),
-                                                                    kLargestDataArea))));
+    EXPECT_THAT(r.output,
+                HasSubstr(shown("Warning", msg::too_large(2 * (2200ull << 20), kLargestDataArea))));
     EXPECT_FALSE(fs::exists(at(dir, "big.vx")));
     EXPECT_TRUE(test::temporaries(dir.path()).empty());
 }
@@ -494,12 +499,12 @@ TEST(VxRefusals, MoreThanAContainerHoldsIsRefusedAtOnce) {
 // decrypts cleanly.
 TEST(VxRefusals, RepeatedAndNestedItemsAreCryptedOnce) {
     TempDir dir;
-    test::make_tree(dir.path(), {{"r/", ""}, {"r/sub/", ""}, {"r/sub/a", "a"}, {"r/r/", ""},
-                                 {"r/r/b", "b"}});
+    test::make_tree(dir.path(),
+                    {{"r/", ""}, {"r/sub/", ""}, {"r/sub/a", "a"}, {"r/r/", ""}, {"r/r/b", "b"}});
     const std::string sep(1, path::kSeparator);
     const std::string dotted = dir.path() + sep + "r" + sep + "." + sep + "r";
-    Outcome c = vx({"crypt", "-o", at(dir, "r.vx"), at(dir, "r"), at(dir, "r/sub"), dotted,
-                    at(dir, "r")});
+    Outcome c =
+        vx({"crypt", "-o", at(dir, "r.vx"), at(dir, "r"), at(dir, "r/sub"), dotted, at(dir, "r")});
     ASSERT_EQ(c.code, 0) << c.output;
     EXPECT_EQ(read_file(at(dir, "r.vx")).substr(0, 1), "0") << "one item";
     Outcome l = vx({"list", at(dir, "r.vx")});
@@ -554,14 +559,15 @@ TEST(VxRefusals, MessagesSayWhy) {
 // After a decrypt that did not restore everything, vx says what came out and what did not.
 TEST(VxRefusals, AFailedDecryptSaysWhatWasAndWasNotRestored) {
     TempDir dir;
-    test::make_tree(dir.path(), {{"src/", ""}, {"src/a", "new a"}, {"src/b", "new b"},
-                                 {"src/c", "new c"}});
+    test::make_tree(dir.path(),
+                    {{"src/", ""}, {"src/a", "new a"}, {"src/b", "new b"}, {"src/c", "new c"}});
     ASSERT_EQ(vx({"crypt", at(dir, "src")}).code, 0);
     test::make_tree(dir.path(), {{"out/", ""}, {"out/src/", ""}, {"out/src/b", "old b"}});
     Outcome r = vx({"decrypt", "--no", "-o", at(dir, "out"), at(dir, "src.vx")});
     EXPECT_EQ(r.code, 1) << r.output;
     const std::string td = at(dir, "out") + path::kSeparator;
-    EXPECT_THAT(r.output, HasSubstr(shown("Attention", msg::decrypted_partly(td, 2, {native("src/b")}, 0))));
+    EXPECT_THAT(r.output,
+                HasSubstr(shown("Attention", msg::decrypted_partly(td, 2, {native("src/b")}, 0))));
 }
 
 // Options of every command may come before it; the key file's blanks and mark do not count;
@@ -728,7 +734,9 @@ TEST(VxInterrupt, EndsTheRunWithNoContainerAndTheOldTargetIntact) {
             "while ! ls -a \"$1\" | grep -q '\\.tmp$'; do\n"
             "  n=$((n+1)); [ $n -gt 400 ] && break; sleep 0.05\n"
             "done\n"
-            "kill -" + std::string(c.signal) + " $pid\n"
+            "kill -" +
+            std::string(c.signal) +
+            " $pid\n"
             "wait $pid\n"
             "echo \"exit=$?\"\n";
         test::ScopedVariable key("VX_KEY", std::string(test::kKey));

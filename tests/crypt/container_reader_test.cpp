@@ -2,10 +2,10 @@
 
 #include "crypt/block_fetcher.h"
 #include "crypt/container.h"
+#include "golden.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
-#include "golden.h"
 
 namespace vx {
 namespace {
@@ -43,15 +43,15 @@ TEST_F(Reader, OutcomesInTheOrderOfTheChecks) {
          Open::unreadable},
         {"C past the end", "0         0" + std::string("      4000         0          0"), "",
          Open::unreadable},
-        {"T longer than C", "0         0" + std::string("         8        16          0") +
-                                std::string(8, '\0'),
-         "", Open::info_check},
-        {"wrong check value", "0         0" + std::string("         8         4         17") +
-                                  std::string(8, '\0'),
-         "", Open::info_check},
-        {"C no whole units", "0         0" + std::string("        12         4         17") +
-                                 std::string(12, '\0'),
-         "", Open::info_check},
+        {"T longer than C",
+         "0         0" + std::string("         8        16          0") + std::string(8, '\0'), "",
+         Open::info_check},
+        {"wrong check value",
+         "0         0" + std::string("         8         4         17") + std::string(8, '\0'), "",
+         Open::info_check},
+        {"C no whole units",
+         "0         0" + std::string("        12         4         17") + std::string(12, '\0'), "",
+         Open::info_check},
         {"other version", "", "0002", Open::version},
         {"short version", "", "00", Open::version},
         {"no whole entry", "", "00011\r\nD", Open::no_entry},
@@ -86,8 +86,8 @@ std::string cv_of(Buffer b) { return std::to_string(padded_check_value(test::eng
 std::string one_entry(const std::string& kind, const std::string& path, const std::string& payload,
                       const std::string& block, const std::string& check,
                       const std::string& compressed = "0") {
-    return "00011\r\n" + kind + "\r\n" + path + "\r\n" + payload + "\r\n" + block + "\r\n" +
-           check + "\r\n0\r\n" + compressed;
+    return "00011\r\n" + kind + "\r\n" + path + "\r\n" + payload + "\r\n" + block + "\r\n" + check +
+           "\r\n0\r\n" + compressed;
 }
 
 TEST_F(Reader, RestoreGivesOneOutcomePerEntry) {
@@ -118,33 +118,77 @@ TEST_F(Reader, RestoreGivesOneOutcomePerEntry) {
     } rows[] = {
         {"a whole block", x, one_entry("F", "a", "16", "16", cv_of(x)), {}, Restore::ok, x},
         {"a padded block", y, one_entry("F", "b", "5", "8", cv_of(y)), {}, Restore::ok, y},
-        {"a check value that differs", y, one_entry("F", "b", "5", "8", "1"), {},
-         Restore::check_failed, {}},
-        {"a check value that is no number", y, one_entry("F", "b", "5", "8", "abc"), {},
-         Restore::check_failed, {}},
-        {"payload past its block", y, one_entry("F", "b", "9", "8", cv_of(y)), {},
-         Restore::unsound, {}},
-        {"block past the data", y, one_entry("F", "b", "5", "16", cv_of(y)), {}, Restore::unsound,
+        {"a check value that differs",
+         y,
+         one_entry("F", "b", "5", "8", "1"),
+         {},
+         Restore::check_failed,
+         {}},
+        {"a check value that is no number",
+         y,
+         one_entry("F", "b", "5", "8", "abc"),
+         {},
+         Restore::check_failed,
+         {}},
+        {"payload past its block",
+         y,
+         one_entry("F", "b", "9", "8", cv_of(y)),
+         {},
+         Restore::unsound,
+         {}},
+        {"block past the data",
+         y,
+         one_entry("F", "b", "5", "16", cv_of(y)),
+         {},
+         Restore::unsound,
          {}},
         {"negative block", y, one_entry("F", "b", "5", "-8", cv_of(y)), {}, Restore::unsound, {}},
-        {"block of no whole units", x, one_entry("F", "a", "5", "12", cv_of(y)), {},
-         Restore::unsound, {}},
-        {"lengths that are no number", y, one_entry("F", "b", "five", "8", cv_of(y)), {},
-         Restore::unsound, {}},
-        {"a name that leaves the folder", y, one_entry("F", "..\\b", "5", "8", cv_of(y)), {},
-         Restore::unsound, {}},
+        {"block of no whole units",
+         x,
+         one_entry("F", "a", "5", "12", cv_of(y)),
+         {},
+         Restore::unsound,
+         {}},
+        {"lengths that are no number",
+         y,
+         one_entry("F", "b", "five", "8", cv_of(y)),
+         {},
+         Restore::unsound,
+         {}},
+        {"a name that leaves the folder",
+         y,
+         one_entry("F", "..\\b", "5", "8", cv_of(y)),
+         {},
+         Restore::unsound,
+         {}},
         {"an empty file", y, one_entry("F", "e", "0", "0", "0"), {}, Restore::ok, {}},
         // A folder has nothing stored, whatever its lengths say (found by the fuzz target).
         {"a folder", y, one_entry("D", "f\\", "64", "-4", "0"), {}, Restore::ok, {}},
         {"compressed", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), keeps, Restore::ok, y},
-        {"compressed, nothing to unzip with", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), {},
-         Restore::unzip_failed, {}},
-        {"compressed, the unzipping fails", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), fails,
-         Restore::unzip_failed, {}},
-        {"compressed, stopped while unzipping", y, one_entry("F", "b", "5", "8", cv_of(y), "1"),
-         stops, Restore::stopped, {}},
-        {"compressed, larger than a block", y, one_entry("F", "b", "5", "8", cv_of(y), "1"), bomb,
-         Restore::unzip_failed, {}},
+        {"compressed, nothing to unzip with",
+         y,
+         one_entry("F", "b", "5", "8", cv_of(y), "1"),
+         {},
+         Restore::unzip_failed,
+         {}},
+        {"compressed, the unzipping fails",
+         y,
+         one_entry("F", "b", "5", "8", cv_of(y), "1"),
+         fails,
+         Restore::unzip_failed,
+         {}},
+        {"compressed, stopped while unzipping",
+         y,
+         one_entry("F", "b", "5", "8", cv_of(y), "1"),
+         stops,
+         Restore::stopped,
+         {}},
+        {"compressed, larger than a block",
+         y,
+         one_entry("F", "b", "5", "8", cv_of(y), "1"),
+         bomb,
+         Restore::unzip_failed,
+         {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -167,11 +211,15 @@ TEST_F(Reader, OffsetsCountOnlyPositiveBlockLengthsAndAReadThatFailsIsUnreadable
     const Buffer b(5, 'b');
     test::Crafted c;
     c.blocks = {a, b};
-    c.info_text = "0001"
-                  "1\r\nF\r\na\r\n16\r\n16\r\n" + cv_of(a) + "\r\n0\r\n0\r\n"
-                  "2\r\nD\r\nd\\\r\n0\r\n-8\r\n0\r\n0\r\n0\r\n"
-                  "3\r\nF\r\nw\r\nx\r\ny\r\n0\r\n0\r\n0\r\n"
-                  "4\r\nF\r\nb\r\n5\r\n8\r\n" + cv_of(b) + "\r\n0\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\na\r\n16\r\n16\r\n" +
+        cv_of(a) +
+        "\r\n0\r\n0\r\n"
+        "2\r\nD\r\nd\\\r\n0\r\n-8\r\n0\r\n0\r\n0\r\n"
+        "3\r\nF\r\nw\r\nx\r\ny\r\n0\r\n0\r\n0\r\n"
+        "4\r\nF\r\nb\r\n5\r\n8\r\n" +
+        cv_of(b) + "\r\n0\r\n0";
     test::craft(file(), c);
     ContainerReader reader(test::engine(), layer, test::kKey);
     ASSERT_EQ(reader.open(file()), Open::ok);
@@ -212,10 +260,16 @@ TEST_F(Reader, TheFetcherGivesEachEntryItsOwnBlock) {
     const Buffer blocks[] = {Buffer(16, 'a'), Buffer(24, 'b'), Buffer(5, 'c')};  // at 0, 16, 40
     test::Crafted c;
     c.blocks = {blocks[0], blocks[1], blocks[2]};
-    c.info_text = "0001"
-                  "1\r\nF\r\na\r\n16\r\n16\r\n" + cv_of(blocks[0]) + "\r\n0\r\n0\r\n"
-                  "2\r\nF\r\nb\r\n24\r\n24\r\n" + cv_of(blocks[1]) + "\r\n0\r\n0\r\n"
-                  "3\r\nF\r\nc\r\n5\r\n8\r\n" + cv_of(blocks[2]) + "\r\n0\r\n1";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\na\r\n16\r\n16\r\n" +
+        cv_of(blocks[0]) +
+        "\r\n0\r\n0\r\n"
+        "2\r\nF\r\nb\r\n24\r\n24\r\n" +
+        cv_of(blocks[1]) +
+        "\r\n0\r\n0\r\n"
+        "3\r\nF\r\nc\r\n5\r\n8\r\n" +
+        cv_of(blocks[2]) + "\r\n0\r\n1";
     test::craft(file(), c);
     ContainerReader reader(test::engine(), layer, test::kKey);
     ASSERT_EQ(reader.open(file()), Open::ok);

@@ -4,13 +4,13 @@
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
-#include "platform/file_access.h"
-#include "texts/messages.h"
 #include "platform/fault.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "run_support.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {
@@ -73,9 +73,9 @@ TEST_F(CryptingRun, FolderWithAThreeByteFileGivesTheDocumentedLayout) {
     EXPECT_EQ(reader.info_text().substr(0, 5), "00011");
     EXPECT_EQ(static_cast<std::size_t>(*t), reader.info_text().size());
     const std::string cv = "-1773660000";  // the check value of "abc" padded to 4
-    EXPECT_EQ(reader.lines(), (std::vector<std::string>{"1", "D", "Work\\", "0", "0", "0", "0", "0",
-                                                        "2", "F", "Work\\a.txt", "3", "8", cv, "0",
-                                                        "0"}));
+    EXPECT_EQ(reader.lines(),
+              (std::vector<std::string>{"1", "D", "Work\\", "0", "0", "0", "0", "0", "2", "F",
+                                        "Work\\a.txt", "3", "8", cv, "0", "0"}));
 }
 
 TEST_F(CryptingRun, BlockBoundariesEmptyFilesAndPadding) {
@@ -115,7 +115,8 @@ TEST_F(CryptingRun, BlockBoundariesEmptyFilesAndPadding) {
 }
 
 TEST_F(CryptingRun, SeveralEntriesMark) {
-    test::make_tree(src(), {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"f/", ""}, {"f/x", "4"}, {"f/y", "5"}});
+    test::make_tree(src(),
+                    {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"f/", ""}, {"f/x", "4"}, {"f/y", "5"}});
     test::crypt(owner, ctx, {src("a"), src("b"), src("c")}, target("three.vx"));
     test::crypt(owner, ctx, {src("f")}, target("folder.vx"));
     EXPECT_EQ(test::read_file(target("three.vx"))[0], '1');
@@ -164,9 +165,15 @@ TEST_F(CryptingRun, FailureRows) {
     };
     const std::string missing_folder = dir / path::join("nowhere", "out.vx");
     const Row rows[] = {
-        {"missing item", {src("a.txt"), src("gone.txt")}, target(), msg::path_not_found(src("gone.txt")),
+        {"missing item",
+         {src("a.txt"), src("gone.txt")},
+         target(),
+         msg::path_not_found(src("gone.txt")),
          Owner::progress_dialog},
-        {"target cannot be made", {src("a.txt")}, missing_folder, msg::not_saved(missing_folder),
+        {"target cannot be made",
+         {src("a.txt")},
+         missing_folder,
+         msg::not_saved(missing_folder),
          Owner::main_window},
     };
     for (const auto& row : rows) {
@@ -188,7 +195,8 @@ TEST_F(CryptingRun, FailureRows) {
 // The numbers for a front end's status line: the bytes of the selection, then the verification of
 // the container's blocks, each growing to its total.
 TEST_F(CryptingRun, ReportsHowFarItHasGotInNumbers) {
-    test::make_tree(src(), {{"d/", ""}, {"d/a.txt", "abc"}, {"d/big", test::noise(2 * kBlockSize + 5, 3)}});
+    test::make_tree(
+        src(), {{"d/", ""}, {"d/a.txt", "abc"}, {"d/big", test::noise(2 * kBlockSize + 5, 3)}});
     owner.file_list.clear();
     add_path(owner.file_list, ctx, src("d"), true, problems_);
     ProgressCrypting job = job_for(target());
@@ -372,7 +380,8 @@ TEST_F(CryptingRun, NamesThatCannotBeStoredAreRefused) {
     test::make_tree(src(), {{"odd\\name.txt", "x"}});
     test::crypt(owner, ctx, {src("odd\\name.txt")}, target());
     EXPECT_EQ(owner.crypting_failed, 1u);
-    EXPECT_EQ(ctx.box_texts(), std::vector<std::string>{msg::name_not_storable(src("odd\\name.txt"))});
+    EXPECT_EQ(ctx.box_texts(),
+              std::vector<std::string>{msg::name_not_storable(src("odd\\name.txt"))});
     expect_no_container_left(target());
 }
 
@@ -421,7 +430,8 @@ TEST_F(CryptingRun, NoTrashKeepsTheSourcesAndSaysSoOnce) {
     EXPECT_EQ(entries_of(target()).size(), 2u);
 }
 
-// --- nothing lost ---------------------------------------------------------------------------------
+// --- nothing lost
+// ---------------------------------------------------------------------------------
 
 // The container never replaces one of its sources and never goes into a folder that is deleted
 // (or mailed away) afterwards: refused before anything is written, whoever starts the run.
@@ -437,16 +447,32 @@ TEST_F(CryptingRun, TheContainerNeverGoesWithItsSources) {
         std::string text;
     };
     std::vector<Row> rows = {
-        {"inside a folder that is deleted", {src("Docs")}, src("Docs/in.vx"), true, false,
+        {"inside a folder that is deleted",
+         {src("Docs")},
+         src("Docs/in.vx"),
+         true,
+         false,
          msg::target_inside_source(src("Docs/in.vx"), path::add_trailing_separator(src("Docs")))},
-        {"inside a folder that is mailed away", {src("Docs")}, src("Docs/in.vx"), false, true,
+        {"inside a folder that is mailed away",
+         {src("Docs")},
+         src("Docs/in.vx"),
+         false,
+         true,
          msg::target_inside_source(src("Docs/in.vx"), path::add_trailing_separator(src("Docs")))},
-        {"over a selected file", {src("Docs/a.txt")}, src("Docs/a.txt"), false, false,
+        {"over a selected file",
+         {src("Docs/a.txt")},
+         src("Docs/a.txt"),
+         false,
+         false,
          msg::target_is_source(src("Docs/a.txt"))},
     };
     if (windows) {  // names compare without case: the default target of "B.VX" is the source
-        rows.push_back({"over a selected file, another case", {src("B.VX")}, src("B.vx"), true,
-                        false, msg::target_is_source(src("B.vx"))});
+        rows.push_back({"over a selected file, another case",
+                        {src("B.VX")},
+                        src("B.vx"),
+                        true,
+                        false,
+                        msg::target_is_source(src("B.vx"))});
     }
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -6,12 +6,12 @@
 
 #include "archive/archiver.h"
 #include "crypt/container.h"
-#include "texts/messages.h"
 #include "platform/fault.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "run_support.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {
@@ -50,14 +50,16 @@ protected:
         ContainerReader reader(test::engine(), owner.layer, test::kKey);
         EXPECT_EQ(reader.open(container()), ContainerReader::Open::ok);
         for (std::size_t k = 0; k < reader.entries().size(); ++k) {
-            if (reader.entries()[k].path == stored && nth-- == 0) return kDataStart + reader.offset(k);
+            if (reader.entries()[k].path == stored && nth-- == 0)
+                return kDataStart + reader.offset(k);
         }
         ADD_FAILURE() << "no block " << nth << " of " << stored;
         return 0;
     }
 };
 
-const Tree kSmall = {{"d/", ""}, {"d/a.txt", "alpha"}, {"d/b.txt", "bravo"}, {"d/c.txt", "charlie"}};
+const Tree kSmall = {
+    {"d/", ""}, {"d/a.txt", "alpha"}, {"d/b.txt", "bravo"}, {"d/c.txt", "charlie"}};
 
 TEST_F(DecryptingRun, RoundTripOfATree) {
     Tree tree = crypt_tree({{"d/", ""},
@@ -113,14 +115,15 @@ TEST_F(DecryptingRun, HeaderChecks) {
         const char* what;
         std::string bytes;  // empty: crafted from 'info'
         std::string info;
-        std::string box;    // empty: none
+        std::string box;  // empty: none
     };
     const std::string cp = container();
     const Row rows[] = {
         {"truncated", "0", "", msg::m2_unreadable(cp)},
         {"D is no number", "0      12x3" + std::string(40, ' '), "", msg::m3_service_row_1(cp)},
-        {"row 2 is no number", "0         0" + std::string(10, ' ') + "        x8" +
-                                   std::string(11, ' ') + std::string(8, '\0'),
+        {"row 2 is no number",
+         "0         0" + std::string(10, ' ') + "        x8" + std::string(11, ' ') +
+             std::string(8, '\0'),
          "", msg::m4_service_row_2(cp)},
         {"other version", "", "00021\r\nD\r\nx\\\r\n0\r\n0\r\n0\r\n0\r\n0", msg::m6_version(cp)},
         {"no whole entry", "", "00011\r\nD\r\nx\\", msg::m7_no_entry(cp)},
@@ -167,7 +170,8 @@ TEST_F(DecryptingRun, FirstServiceRowOfTenSpacesPasses) {
 TEST_F(DecryptingRun, ExistingTargetsYesYesToAllAndNo) {
     crypt_tree(kSmall);
     ASSERT_TRUE(fs::create_directory(out()));
-    test::make_tree(out(), {{"d/", ""}, {"d/a.txt", "old a"}, {"d/b.txt", "old b"}, {"d/c.txt", "old c"}});
+    test::make_tree(out(),
+                    {{"d/", ""}, {"d/a.txt", "old a"}, {"d/b.txt", "old b"}, {"d/c.txt", "old c"}});
 
     // Yes replaces one; the others are asked again.
     ctx.yes_to_all_answers = {YesToAll::yes, YesToAll::no, YesToAll::no};
@@ -286,7 +290,8 @@ TEST_F(DecryptingRun, DeleteContainerAfterASuccessfulRun) {
     no.answers = {Answer::yes, Answer::no};
     test::decrypt(owner, no, container(), out(), true);
     EXPECT_EQ(owner.decrypting_failed, 0u);
-    EXPECT_EQ(no.box_texts(), std::vector<std::string>(2, msg::m17_container_not_deleted(container())));
+    EXPECT_EQ(no.box_texts(),
+              std::vector<std::string>(2, msg::m17_container_not_deleted(container())));
     EXPECT_TRUE(fs::exists(container()));
 }
 
@@ -295,10 +300,15 @@ TEST_F(DecryptingRun, CraftedPathsNeverLeaveTheTarget) {
     const std::string cv = std::to_string(padded_check_value(test::engine(), evil));
     test::Crafted c;
     c.blocks = {evil, evil};
-    c.info_text = "0001"
-                  "1\r\nF\r\n..\\..\\evil.txt\r\n4\r\n8\r\n" + cv + "\r\n0\r\n0\r\n"
-                  "2\r\nF\r\n/tmp/evil.txt\r\n4\r\n8\r\n" + cv + "\r\n0\r\n0\r\n"
-                  "3\r\nF\r\ngood.txt\r\n0\r\n0\r\n0\r\n0\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\n..\\..\\evil.txt\r\n4\r\n8\r\n" +
+        cv +
+        "\r\n0\r\n0\r\n"
+        "2\r\nF\r\n/tmp/evil.txt\r\n4\r\n8\r\n" +
+        cv +
+        "\r\n0\r\n0\r\n"
+        "3\r\nF\r\ngood.txt\r\n0\r\n0\r\n0\r\n0\r\n0";
     test::craft(container(), c);
     ASSERT_TRUE(fs::create_directory(dir / "a"));
     const std::string target = dir / path::join("a", "out");
@@ -317,11 +327,19 @@ TEST_F(DecryptingRun, LengthsThatDoNotFitAreDamage) {
     const std::string cv = std::to_string(padded_check_value(test::engine(), data));
     test::Crafted c;
     c.blocks = {data};
-    c.info_text = "0001"
-                  "1\r\nF\r\nlong\r\n9\r\n8\r\n" + cv + "\r\n0\r\n0\r\n"          // payload > block
-                  "2\r\nF\r\nfar\r\n8\r\n800\r\n" + cv + "\r\n0\r\n0\r\n"         // beyond the data
-                  "3\r\nF\r\nneg\r\n8\r\n-8\r\n" + cv + "\r\n0\r\n0\r\n"          // negative block
-                  "4\r\nF\r\nword\r\nabc\r\n8\r\n" + cv + "\r\n0\r\n0";           // no number
+    c.info_text =
+        "0001"
+        "1\r\nF\r\nlong\r\n9\r\n8\r\n" +
+        cv +
+        "\r\n0\r\n0\r\n"  // payload > block
+        "2\r\nF\r\nfar\r\n8\r\n800\r\n" +
+        cv +
+        "\r\n0\r\n0\r\n"  // beyond the data
+        "3\r\nF\r\nneg\r\n8\r\n-8\r\n" +
+        cv +
+        "\r\n0\r\n0\r\n"  // negative block
+        "4\r\nF\r\nword\r\nabc\r\n8\r\n" +
+        cv + "\r\n0\r\n0";  // no number
     test::craft(container(), c);
     ctx.default_answer = Answer::yes;
     test::decrypt(owner, ctx, container(), out());
@@ -378,8 +396,8 @@ TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
     test::flip_bit(container(), block_at("d\\big", 1) + 2);
     ASSERT_TRUE(fs::create_directory(out()));
     test::make_tree(out(), {{"d/", ""}, {"d/c.txt", "old c"}});
-    ctx.default_answer = Answer::yes;                // go on after the damage
-    ctx.default_yes_to_all = YesToAll::no;           // keep the old c.txt
+    ctx.default_answer = Answer::yes;       // go on after the damage
+    ctx.default_yes_to_all = YesToAll::no;  // keep the old c.txt
     test::decrypt(owner, ctx, container(), out());
     EXPECT_EQ(owner.decrypting_failed, 1u);
     const DecryptReport& r = owner.decrypt_report;
@@ -387,8 +405,8 @@ TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
     EXPECT_EQ(r.restored, 1u);
     std::vector<std::string> names = r.not_restored;
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{from_stored_path("d\\big"),
-                                               from_stored_path("d\\c.txt")}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{from_stored_path("d\\big"), from_stored_path("d\\c.txt")}));
     EXPECT_EQ(decrypt_summary(r, td()), msg::decrypted_partly(td(), 1, r.not_restored, 0));
 
     // Nothing to say after a run that never got to the entries.
@@ -397,7 +415,8 @@ TEST_F(DecryptingRun, ReportsWhatItRestoredAndWhatNot) {
     EXPECT_FALSE(decrypt_summary(owner.decrypt_report, td()));
 }
 
-// --- zipped in memory and by 7-Zip ----------------------------------------------------------------
+// --- zipped in memory and by 7-Zip
+// ----------------------------------------------------------------
 
 // Containers zipped in memory (vx) and by 7-Zip (the window) are one format: each archiver
 // decrypts what the other zipped, a file of several blocks and an incompressible one included.
@@ -440,20 +459,22 @@ TEST_F(DecryptingRun, ZippedContainersAreInterchangeable) {
 TEST_F(DecryptingRun, ABlockOfAnotherMethodIsUnzippedBySevenZip) {
     const std::string plain = test::text_bytes(200000);
     test::write_file(dir / "temp.part", plain);
-    process::Result made = process::run_hidden(process::join_command_line(
-        {default_archiver_setup().program, "a", "-tzip", "-mm=BZip2", dir / "b.zip",
-         dir / "temp.part"}));
+    process::Result made = process::run_hidden(
+        process::join_command_line({default_archiver_setup().program, "a", "-tzip", "-mm=BZip2",
+                                    dir / "b.zip", dir / "temp.part"}));
     ASSERT_EQ(made.exit_code, 0) << made.output;
     const std::string zipped = test::read_file(dir / "b.zip");
     Buffer check(plain.begin(), plain.end());
     test::Crafted c;
     c.blocks = {Buffer(zipped.begin(), zipped.end()), test::bytes_of("plain")};
-    c.info_text = "0001"
-                  "1\r\nF\r\nbz\r\n" + std::to_string(zipped.size()) + "\r\n" +
-                  std::to_string((zipped.size() + 7) / 8 * 8) + "\r\n" +
-                  std::to_string(padded_check_value(test::engine(), check)) + "\r\n0\r\n1\r\n"
-                  "2\r\nF\r\nafter\r\n5\r\n8\r\n" +
-                  std::to_string(padded_check_value(test::engine(), c.blocks[1])) + "\r\n0\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\nbz\r\n" +
+        std::to_string(zipped.size()) + "\r\n" + std::to_string((zipped.size() + 7) / 8 * 8) +
+        "\r\n" + std::to_string(padded_check_value(test::engine(), check)) +
+        "\r\n0\r\n1\r\n"
+        "2\r\nF\r\nafter\r\n5\r\n8\r\n" +
+        std::to_string(padded_check_value(test::engine(), c.blocks[1])) + "\r\n0\r\n0";
     test::craft(container(), c);
     owner.archiver = &Archiver::in_memory();
     test::decrypt(owner, ctx, container(), out());
@@ -462,7 +483,8 @@ TEST_F(DecryptingRun, ABlockOfAnotherMethodIsUnzippedBySevenZip) {
     EXPECT_EQ(test::read_tree(out()), (Tree{{"bz", plain}, {"after", "plain"}}));
 }
 
-// --- nothing lost ---------------------------------------------------------------------------------
+// --- nothing lost
+// ---------------------------------------------------------------------------------
 
 // An old file is replaced only by the whole, checked new one: a damaged block, a full disk or a
 // stop in the middle of a file leaves it as it was, and nothing under a temporary name.
@@ -479,10 +501,15 @@ TEST_F(DecryptingRun, AnOldFileSurvivesEveryReplacementThatFails) {
         Tree left;
     };
     const Row rows[] = {
-        {"a damaged one-block file", [&] { test::flip_bit(container(), block_at("d\\a.txt") + 9); },
-         std::nullopt, 0, {{"d/", ""}, {"d/a.txt", "old a"}, {"d/big", big}}},
+        {"a damaged one-block file",
+         [&] { test::flip_bit(container(), block_at("d\\a.txt") + 9); },
+         std::nullopt,
+         0,
+         {{"d/", ""}, {"d/a.txt", "old a"}, {"d/big", big}}},
         {"the damaged last block of a file in several",
-         [&] { test::flip_bit(container(), block_at("d\\big", 2) + 1); }, std::nullopt, 0,
+         [&] { test::flip_bit(container(), block_at("d\\big", 2) + 1); },
+         std::nullopt,
+         0,
          {{"d/", ""}, {"d/a.txt", tree.at("d/a.txt")}, {"d/big", "old big"}}},
         {"a disk that fills up in the middle of a file", nullptr,
          fault::Plan{std::nullopt, 0, 3 * kBlockSize / 2}, 0, old},
@@ -529,11 +556,13 @@ TEST_F(DecryptingRun, AnEntryNumberOfTwoPathsNeverWritesUnasked) {
     Buffer b = test::bytes_of("evil");
     test::Crafted c;
     c.blocks = {a, b};
-    c.info_text = "0001"
-                  "1\r\nF\r\nnew.txt\r\n3\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), a)) +
-                  "\r\n1\r\n0\r\n"
-                  "1\r\nF\r\nprecious.doc\r\n4\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), b)) +
-                  "\r\n1\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\nnew.txt\r\n3\r\n8\r\n" +
+        std::to_string(padded_check_value(test::engine(), a)) +
+        "\r\n1\r\n0\r\n"
+        "1\r\nF\r\nprecious.doc\r\n4\r\n8\r\n" +
+        std::to_string(padded_check_value(test::engine(), b)) + "\r\n1\r\n0";
     test::craft(container(), c);
     ASSERT_TRUE(fs::create_directory(out()));
     test::write_file(out("precious.doc"), "mine");
@@ -549,11 +578,13 @@ TEST_F(DecryptingRun, ABlockOfNoWholeUnitsIsDamageOfItsEntryOnly) {
     Buffer good = test::bytes_of("good!");
     test::Crafted c;
     c.blocks = {good, Buffer(16, 'o')};
-    c.info_text = "0001"
-                  "1\r\nF\r\ngood\r\n5\r\n8\r\n" + std::to_string(padded_check_value(test::engine(), good)) +
-                  "\r\n0\r\n0\r\n"
-                  "2\r\nF\r\nodd\r\n5\r\n12\r\n0\r\n0\r\n0\r\n"
-                  "3\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\ngood\r\n5\r\n8\r\n" +
+        std::to_string(padded_check_value(test::engine(), good)) +
+        "\r\n0\r\n0\r\n"
+        "2\r\nF\r\nodd\r\n5\r\n12\r\n0\r\n0\r\n0\r\n"
+        "3\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
     test::craft(container(), c);
     ctx.default_answer = Answer::yes;
     test::decrypt(owner, ctx, container(), out());
@@ -574,11 +605,13 @@ TEST_F(DecryptingRun, AZippedBlockLargerThanABlockIsDamage) {
     Buffer copy = zeros;
     test::Crafted c;
     c.blocks = {zipped};
-    c.info_text = "0001"
-                  "1\r\nF\r\nbomb\r\n" + std::to_string(zipped.size()) + "\r\n" +
-                  std::to_string((zipped.size() + 7) / 8 * 8) + "\r\n" +
-                  std::to_string(padded_check_value(test::engine(), copy)) + "\r\n0\r\n1\r\n"
-                  "2\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
+    c.info_text =
+        "0001"
+        "1\r\nF\r\nbomb\r\n" +
+        std::to_string(zipped.size()) + "\r\n" + std::to_string((zipped.size() + 7) / 8 * 8) +
+        "\r\n" + std::to_string(padded_check_value(test::engine(), copy)) +
+        "\r\n0\r\n1\r\n"
+        "2\r\nF\r\nafter\r\n0\r\n0\r\n0\r\n0\r\n0";
     test::craft(container(), c);
     ctx.default_answer = Answer::yes;
     test::decrypt(owner, ctx, container(), out());
@@ -595,7 +628,8 @@ TEST_F(DecryptingRun, ReadsOneContainerFromStartToEnd) {
     const std::string other = dir / "other.vx";
     {
         test::TempDir elsewhere;
-        test::make_tree(elsewhere.path(), {{"d/", ""}, {"d/a.txt", "other a"}, {"d/b.txt", "other b"}});
+        test::make_tree(elsewhere.path(),
+                        {{"d/", ""}, {"d/a.txt", "other a"}, {"d/b.txt", "other b"}});
         test::ScriptedContext c;
         test::crypt(owner, c, {elsewhere / "d"}, other);
     }

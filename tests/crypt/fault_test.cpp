@@ -182,7 +182,10 @@ TEST_F(UnderFaults, DecryptingKeepsEveryOldFileOrPutsAWholeNewOneInItsPlace) {
         ASSERT_EQ(owner.crypting_failed, 0u);
     }
     const std::string bytes = test::read_file(container());
-    const Tree old = {{"d/", ""}, {"d/a.txt", "old a"}, {"d/sub/", ""}, {"d/sub/c.txt", "old c"},
+    const Tree old = {{"d/", ""},
+                      {"d/a.txt", "old a"},
+                      {"d/sub/", ""},
+                      {"d/sub/c.txt", "old c"},
                       {"d/big", "old big"}};
 
     for (bool delete_container : {false, true}) {

@@ -13,7 +13,9 @@ inline Tree golden_tree() {
             {"golden/empty.txt", ""},
             {"golden/few.txt", "Vaultrix\n"},
             {"golden/nested/", ""},
-            {"golden/nested/Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.txt", "non-ASCII name\n"},
+            {"golden/nested/Gr\xc3\xbc\xc3\x9f"
+             "e \xe6\x97\xa5\xe6\x9c\xac.txt",
+             "non-ASCII name\n"},
             {"golden/nested/deeper/", ""}};
 }
 

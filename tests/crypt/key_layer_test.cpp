@@ -18,13 +18,16 @@ struct LayerCase {
 // values in decimal, the walk starts at t[1], and the last byte is never changed.
 TEST(KeyLayer, TableOfKeysAndBuffers) {
     const LayerCase cases[] = {
-        {"8 digits: t = 49..56", "12345678", Buffer(10, 0),
+        {"8 digits: t = 49..56",
+         "12345678",
+         Buffer(10, 0),
          {0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x31, 0x32, 0x00}},
-        {"leading zeros in the key", "00000009", Buffer(9, 0),
-         {48, 48, 48, 48, 48, 48, 57, 48, 0}},
+        {"leading zeros in the key", "00000009", Buffer(9, 0), {48, 48, 48, 48, 48, 48, 57, 48, 0}},
         {"odd key gets an 'a'", "abc", Buffer(5, 0), {98, 99, 97, 97, 0}},
         {"one character", "7", Buffer(4, 0), {97, 55, 97, 0}},
-        {"one-digit byte values leave the table short", std::string("\x01\x02", 2), Buffer(3, 0),
+        {"one-digit byte values leave the table short",
+         std::string("\x01\x02", 2),
+         Buffer(3, 0),
          {0, 12, 0}},
         {"three-digit byte values", "\xc8\x64", Buffer(3, 0), {1, 20, 0}},
         {"xor over data", "12345678", {0xFF, 0x00, 0x32}, {0xCD, 0x33, 0x32}},

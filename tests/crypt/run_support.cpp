@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "crypt/container.h"
-#include "platform/file_access.h"
 #include "crypt/temporary.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 

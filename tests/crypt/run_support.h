@@ -33,10 +33,10 @@ public:
     Mail send_mail(const std::string& file, const std::string& subject,
                    std::uintptr_t parent) override;
 
-    std::vector<std::string> trashed;    // paths actually removed
-    std::vector<std::string> refuse;     // paths whose deletion fails
-    bool no_trash = false;               // no trash at all: nothing is deleted
-    std::vector<std::string> mailed;     // files handed to the mail client
+    std::vector<std::string> trashed;  // paths actually removed
+    std::vector<std::string> refuse;   // paths whose deletion fails
+    bool no_trash = false;             // no trash at all: nothing is deleted
+    std::vector<std::string> mailed;   // files handed to the mail client
     std::string subject;
     Mail mail_result = Mail::sent;
 };

@@ -21,7 +21,7 @@ std::string fixture_folder(const std::string& name) {
 }
 
 class RealEngine : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(engine.load(), CipherEngine::Status::ok); }
     Buffer crypted(Buffer b, const std::string& key = kKey) {
         EXPECT_TRUE(engine.crypt(b.data(), b.size(), key));

@@ -164,7 +164,7 @@ TEST(Protocol, BufferAtTheTopOfTheAddressSpace) {
 // Holds every free piece of the address space of 16 MiB or more but one hole of 'hole' bytes, so
 // that nothing larger than 16 MiB fits anywhere else; gives it all back when it goes.
 class CrowdedAddressSpace {
-  public:
+public:
     explicit CrowdedAddressSpace(std::size_t hole) {
         void* kept = VirtualAlloc(nullptr, hole, MEM_RESERVE, PAGE_NOACCESS);
         if (!kept) return;
@@ -180,7 +180,7 @@ class CrowdedAddressSpace {
     }
     bool ok() const { return ok_; }
 
-  private:
+private:
     std::vector<void*> held_;
     bool ok_ = false;
 };

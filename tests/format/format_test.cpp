@@ -22,9 +22,9 @@ TEST(NumberText, WhatCountsAsANumber) {
     const struct {
         const char* text;
         bool number;
-    } cases[] = {{"", true},    {"0", true},   {"4711", true}, {"-1", true},  {"-12", true},
-                 {"-", false},  {"1-", false}, {"--1", false}, {" 1", false}, {"1.5", false},
-                 {"a", false},  {"+1", false}, {"0x1", false}};
+    } cases[] = {{"", true},   {"0", true},   {"4711", true}, {"-1", true},  {"-12", true},
+                 {"-", false}, {"1-", false}, {"--1", false}, {" 1", false}, {"1.5", false},
+                 {"a", false}, {"+1", false}, {"0x1", false}};
     for (const auto& c : cases) EXPECT_EQ(is_number_text(c.text), c.number) << '"' << c.text << '"';
 }
 
@@ -114,15 +114,14 @@ TEST(StoredPaths, BackslashOnEveryPlatform) {
 }
 
 TEST(StoredPaths, OnlyNamesInsideTheTargetAreSafe) {
-    const char* safe[] = {"a.txt",     "Work\\",       "Work\\a.txt", "Work\\sub\\",
-                          "..hidden",  "a..b",         ".profile",    "it's \"q\".txt",
-                          "\xc3\xa9t\xc3\xa9.txt", "Work/a.txt"};
+    const char* safe[] = {
+        "a.txt", "Work\\",   "Work\\a.txt",    "Work\\sub\\",           "..hidden",
+        "a..b",  ".profile", "it's \"q\".txt", "\xc3\xa9t\xc3\xa9.txt", "Work/a.txt"};
     for (const char* p : safe) EXPECT_TRUE(is_safe_relative_path(p)) << p;
-    const char* unsafe[] = {"",           "\\a",        "/a",           "C:\\a",
-                            "a:b",        "..\\..\\evil.txt", "a\\..\\b", ".\\a",
-                            "a\\.",       "a\\\\b",     "...",          " ",
-                            "a/../b",     "\\\\server\\share\\x", "..",  "a\\\x01",
-                            "Work\\\\",   "\\"};
+    const char* unsafe[] = {
+        "",     "\\a",     "/a",       "C:\\a", "a:b", "..\\..\\evil.txt", "a\\..\\b",
+        ".\\a", "a\\.",    "a\\\\b",   "...",   " ",   "a/../b",           "\\\\server\\share\\x",
+        "..",   "a\\\x01", "Work\\\\", "\\"};
     for (const char* p : unsafe) EXPECT_FALSE(is_safe_relative_path(p)) << p;
 }
 

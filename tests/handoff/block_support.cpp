@@ -31,7 +31,8 @@ SharedMemory make_block(const std::u16string& units) {
 std::u16string units_of(const SharedMemory& block) {
     std::u16string units;
     for (std::size_t i = 0; i < handoff::kBlockUnits; ++i) {
-        units.push_back(static_cast<char16_t>(block.data()[2 * i] | (block.data()[2 * i + 1] << 8)));
+        units.push_back(
+            static_cast<char16_t>(block.data()[2 * i] | (block.data()[2 * i + 1] << 8)));
     }
     return units;
 }

@@ -12,9 +12,12 @@ TEST(HandoffCommandLine, OneSpaceThePrefixAndTheBlockName) {
         const char* line;
     };
     const Case cases[] = {
-        {Direction::crypt, 0, " cmap0:Globals1f8."},   {Direction::crypt, 1, " cmap1:Globals1f8."},
-        {Direction::crypt, 2, " cmap2:Globals1f8."},   {Direction::decrypt, 0, " dmap0:Globals1f8."},
-        {Direction::decrypt, 1, " dmap1:Globals1f8."}, {Direction::decrypt, 2, " dmap2:Globals1f8."},
+        {Direction::crypt, 0, " cmap0:Globals1f8."},
+        {Direction::crypt, 1, " cmap1:Globals1f8."},
+        {Direction::crypt, 2, " cmap2:Globals1f8."},
+        {Direction::decrypt, 0, " dmap0:Globals1f8."},
+        {Direction::decrypt, 1, " dmap1:Globals1f8."},
+        {Direction::decrypt, 2, " dmap2:Globals1f8."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(command_line(c.direction, c.offset, "Globals1f8."), c.line);
@@ -39,7 +42,7 @@ TEST(HandoffCommandLine, TheProgramKnowsFivePrefixes) {
         {"dmap2:x", false, Direction::decrypt, 0, ""},  // never offered by the menu
         {"cmap3:x", false, Direction::crypt, 0, ""},
         {"CMAP0:x", false, Direction::crypt, 0, ""},
-        {" cmap0:x", false, Direction::crypt, 0, ""},   // the caller trims first
+        {" cmap0:x", false, Direction::crypt, 0, ""},  // the caller trims first
         {"cmap0", false, Direction::crypt, 0, ""},
         {"C:\\Docs\\a.vx", false, Direction::crypt, 0, ""},
     };

@@ -14,8 +14,8 @@ TEST(HandoffAcrossProcesses, TheProgramReadsWhatAnotherProcessWrote) {
     test::TempDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 24; ++i) {
-        paths.push_back(dir / (std::string(100, static_cast<char>('a' + i)) + "-" +
-                               std::to_string(i)));
+        paths.push_back(dir /
+                        (std::string(100, static_cast<char>('a' + i)) + "-" + std::to_string(i)));
     }
     paths.push_back(dir / "it's \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD \xE6\x97\xA5");
     for (const auto& p : paths) test::write_file(p, "x");

@@ -4,10 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "texts/messages.h"
 #include "handoff/reader.h"
 #include "platform/shared_memory.h"
 #include "scripted_context.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {

@@ -25,7 +25,8 @@ protected:
     }
 
     // Writes 'paths', reads them back through the first block.
-    ListResult hand_over(const std::vector<std::string>& paths, std::size_t* block_count = nullptr) {
+    ListResult hand_over(const std::vector<std::string>& paths,
+                         std::size_t* block_count = nullptr) {
         Blocks blocks;
         EXPECT_EQ(write_blocks(paths, blocks), WriteResult::written);
         if (block_count) *block_count = blocks.size();
@@ -80,7 +81,8 @@ TEST_F(HandoffReader, ThreePathsOneOfThemAFolderComeBackAsHandedOver) {
 TEST_F(HandoffReader, ChainedBlocksComeBackInOrderWithOneCount) {
     std::vector<std::string> paths;
     for (int i = 0; i < 40; ++i) {
-        paths.push_back(file(std::string(120, static_cast<char>('a' + i % 26)) + std::to_string(i)));
+        paths.push_back(
+            file(std::string(120, static_cast<char>('a' + i % 26)) + std::to_string(i)));
     }
     std::size_t blocks = 0;
     ListResult r = hand_over(paths, &blocks);
@@ -173,8 +175,8 @@ TEST_F(HandoffReader, AChainedBlockThatIsGoneEndsTheListAfterItsWarning) {
 
 TEST(HandoffReadBlock, LinesAreSplitAtCrLfOnly) {
     test::ScriptedContext context;
-    SharedMemory block = make_block(
-        u"C:\\it's here\r\n'C:\\quoted'\r\n\"C:\\dq\"\r\nC:\\a\rb\nc\r\nC:\\x, y; z");
+    SharedMemory block =
+        make_block(u"C:\\it's here\r\n'C:\\quoted'\r\n\"C:\\dq\"\r\nC:\\a\rb\nc\r\nC:\\x, y; z");
     EXPECT_EQ(read_block(block.name(), context),
               (std::vector<std::string>{"C:\\it's here", "'C:\\quoted'", "\"C:\\dq\"",
                                         "C:\\a\rb\nc", "C:\\x, y; z"}));

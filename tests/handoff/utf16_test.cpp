@@ -10,8 +10,8 @@ TEST(HandoffUtf16, PathsComeBackAsTheyWent) {
         "",
         "C:\\Docs\\it's \"q\".txt",
         "C:\\Dokumenty\\\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88",  // Czech
-        "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\\xE6\x96\x87\xE6\x9B\xB8",                   // CJK
-        "C:\\\xF0\x9F\x98\x80\\x",  // a character past U+FFFF: a surrogate pair
+        "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\\xE6\x96\x87\xE6\x9B\xB8",                  // CJK
+        "C:\\\xF0\x9F\x98\x80\\x",       // a character past U+FFFF: a surrogate pair
         "\xEF\xBF\xBF\xF4\x8F\xBF\xBF",  // U+FFFF and U+10FFFF
     };
     for (const char* t : texts) {

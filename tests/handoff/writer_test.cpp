@@ -47,9 +47,9 @@ TEST(HandoffWriter, ThreePathsInOneBlockByteForByte) {
               WriteResult::written);
     ASSERT_EQ(blocks.size(), 1u);
     const std::uint8_t expected[] = {
-        'C', 0, ':', 0, '\\', 0, 'a', 0, '\r', 0, '\n', 0,             // C:\a CR LF
-        'C', 0, ':', 0, '\\', 0, 'b', 0, 0xE9, 0, '\r', 0, '\n', 0,    // C:\bé CR LF
-        'C', 0, ':', 0, '\\', 0, 'c', 0, '\\', 0,                      // C:\c\ (no CR LF)
+        'C', 0, ':', 0, '\\', 0, 'a', 0, '\r', 0, '\n', 0,           // C:\a CR LF
+        'C', 0, ':', 0, '\\', 0, 'b', 0, 0xE9, 0, '\r', 0, '\n', 0,  // C:\bé CR LF
+        'C', 0, ':', 0, '\\', 0, 'c', 0, '\\', 0,                    // C:\c\ (no CR LF)
     };
     const std::uint8_t* data = blocks[0].data();
     for (std::size_t i = 0; i < sizeof expected; ++i) ASSERT_EQ(data[i], expected[i]) << i;
@@ -178,9 +178,9 @@ TEST(HandoffWriter, ABlockThatCannotBeMadeStopsTheWrite) {
         // The second block fails: the first stays with its entry.
         Blocks blocks;
         const std::string good = fresh_shared_memory_name();
-        EXPECT_EQ(write_blocks({path_of(kMaxEntryUnits), u"C:\\b"}, blocks,
-                               names_from({good, bad})),
-                  WriteResult::create_failed);
+        EXPECT_EQ(
+            write_blocks({path_of(kMaxEntryUnits), u"C:\\b"}, blocks, names_from({good, bad})),
+            WriteResult::create_failed);
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(blocks.first_name(), good);
         EXPECT_EQ(text_of(blocks[0]), path_of(kMaxEntryUnits));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/file_access.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/fs.h"
 #include "temp_dir.h"
 

@@ -88,7 +88,9 @@ TEST(Fs, ListsEveryEntryAndTellsErrorsFromTheEnd) {
 
 TEST(Fs, NonAsciiNames) {
     TempDir dir;
-    const std::string name = "Gr\xc3\xbc\xc3\x9f" "e-\xe6\x97\xa5\xe6\x9c\xac-\xd0\xb4.txt";  // Grüße-日本-д
+    const std::string name =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e-\xe6\x97\xa5\xe6\x9c\xac-\xd0\xb4.txt";  // Grüße-日本-д
     write_file(dir / name, "umlaut");
     EXPECT_TRUE(fs::exists(dir / name));
     EXPECT_EQ(test::read_file(dir / name), "umlaut");
@@ -134,14 +136,15 @@ TEST(File, SeeksBeyondFourGiB) {
     TempDir dir;
     const std::uint64_t far = (5ull << 30) + 3;
     File f;
-    ASSERT_TRUE(f.open(dir / "sparse", File::Access::write_exclusive,
-                       File::Disposition::create_always));
+    ASSERT_TRUE(
+        f.open(dir / "sparse", File::Access::write_exclusive, File::Disposition::create_always));
     ASSERT_TRUE(f.seek(static_cast<std::int64_t>(far), File::Origin::begin));
     ASSERT_TRUE(f.write("tail", 4));
     EXPECT_EQ(f.size(), far + 4);
     f.close();
 
-    ASSERT_TRUE(f.open(dir / "sparse", File::Access::read_shared, File::Disposition::open_existing));
+    ASSERT_TRUE(
+        f.open(dir / "sparse", File::Access::read_shared, File::Disposition::open_existing));
     ASSERT_TRUE(f.seek(-4, File::Origin::end));
     char buf[8] = {};
     std::size_t got = 0;
@@ -156,8 +159,8 @@ TEST(File, RefusesFoldersAndMissingFiles) {
     TempDir dir;
     File f;
     EXPECT_FALSE(f.open(dir.path(), File::Access::read_shared, File::Disposition::open_existing));
-    EXPECT_FALSE(f.open(dir / "missing", File::Access::read_shared,
-                        File::Disposition::open_existing));
+    EXPECT_FALSE(
+        f.open(dir / "missing", File::Access::read_shared, File::Disposition::open_existing));
     EXPECT_FALSE(f.is_open());
     EXPECT_FALSE(f.size().has_value());
 }
@@ -166,8 +169,8 @@ TEST(File, ANewFileNeverTakesAnExistingOneAndPrivateOnesAreTheOwnersAlone) {
     TempDir dir;
     write_file(dir / "taken", "keep");
     File f;
-    EXPECT_FALSE(f.open(dir / "taken", File::Access::write_exclusive,
-                        File::Disposition::create_new));
+    EXPECT_FALSE(
+        f.open(dir / "taken", File::Access::write_exclusive, File::Disposition::create_new));
     EXPECT_EQ(test::read_file(dir / "taken"), "keep");
     ASSERT_TRUE(f.open(dir / "fresh", File::Access::write_exclusive, File::Disposition::create_new,
                        File::Privacy::owner_only));
@@ -205,20 +208,20 @@ TEST(Fault, FailsTheNthOperationAndFillsTheDisk) {
     {
         fault::Scope second_open(fault::Plan{fault::Op::open, 2});
         File f;
-        EXPECT_TRUE(f.open(dir / "a", File::Access::write_exclusive,
-                           File::Disposition::create_always));
-        EXPECT_FALSE(f.open(dir / "b", File::Access::write_exclusive,
-                            File::Disposition::create_always));
+        EXPECT_TRUE(
+            f.open(dir / "a", File::Access::write_exclusive, File::Disposition::create_always));
+        EXPECT_FALSE(
+            f.open(dir / "b", File::Access::write_exclusive, File::Disposition::create_always));
         EXPECT_TRUE(second_open.struck());
-        EXPECT_TRUE(f.open(dir / "c", File::Access::write_exclusive,
-                           File::Disposition::create_always));
+        EXPECT_TRUE(
+            f.open(dir / "c", File::Access::write_exclusive, File::Disposition::create_always));
         EXPECT_EQ(second_open.count(fault::Op::open), 3u);
     }
     {
         fault::Scope full(fault::Plan{std::nullopt, 0, 5});
         File f;
-        ASSERT_TRUE(f.open(dir / "a", File::Access::write_exclusive,
-                           File::Disposition::create_always));
+        ASSERT_TRUE(
+            f.open(dir / "a", File::Access::write_exclusive, File::Disposition::create_always));
         EXPECT_TRUE(f.write("abc", 3));
         EXPECT_FALSE(f.write("defgh", 5));
         EXPECT_FALSE(f.write("i", 1));

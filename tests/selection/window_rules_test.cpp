@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "selection/window_rules.h"
 #include "platform/fs.h"
 #include "platform/path.h"
-#include "texts/messages.h"
+#include "selection/window_rules.h"
 #include "temp_dir.h"
+#include "texts/messages.h"
 
 namespace vx {
 namespace {
@@ -89,8 +89,7 @@ TEST(DefaultTarget, DecryptingProposesTheFolderOrASubfolderForSeveralItems) {
     const std::string folder = path::add_trailing_separator(dir.path());
 
     EXPECT_EQ(default_target(dir / "one.vx", 1, false), folder);
-    EXPECT_EQ(default_target(dir / "Several.vx", 1, false),
-              folder + "Several" + path::kSeparator);
+    EXPECT_EQ(default_target(dir / "Several.vx", 1, false), folder + "Several" + path::kSeparator);
     // A container that cannot be read counts as not marked.
     EXPECT_EQ(default_target(dir / "empty.vx", 1, false), folder);
     EXPECT_EQ(default_target(dir / "missing.vx", 1, false), folder);

@@ -37,7 +37,7 @@ HRESULT invoke(IContextMenu* menu, const char* verb) {
 HRESULT invoke(IContextMenu* menu, UINT offset) { return invoke(menu, MAKEINTRESOURCEA(offset)); }
 
 class Launch : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(registered.result, S_OK); }
 
     std::wstring file(const std::string& name) {

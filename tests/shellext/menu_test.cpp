@@ -71,7 +71,7 @@ struct ContextMenu {
 
 // Makes handlers and initialises them with the shell's data object for a selection.
 class MenuBase : public ::testing::Test {
-  protected:
+protected:
     std::wstring file(const std::string& name) {
         const std::string p = dir / name;
         write_file(p, "x");
@@ -110,7 +110,7 @@ class MenuBase : public ::testing::Test {
 
 // Explorer's way: registered, made through COM.
 class Menu : public MenuBase {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(registered.result, S_OK); }
     HRESULT create(Com<IShellExtInit>& out) override {
         return CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IShellExtInit,
@@ -146,7 +146,7 @@ DWORD run_alone() {
     }
 
 class MenuWithoutTheme : public MenuBase {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(sidecar.get_class_object); }
     HRESULT create(Com<IShellExtInit>& out) override {
         Com<IClassFactory> factory;

@@ -1,8 +1,8 @@
 // The registry script's text form, and the registrar that applies it.
 #include "script.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "registrar.h"
 #include "shell_support.h"
@@ -81,7 +81,7 @@ constexpr wchar_t kScratch[] = L"VaultrixScriptTest";
 
 // Applies scripts below a scratch key of HKCR, removed afterwards.
 class Registrar : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { test::delete_tree(HKEY_CLASSES_ROOT, kScratch); }
     void TearDown() override { test::delete_tree(HKEY_CLASSES_ROOT, kScratch); }
     static std::wstring key(const std::wstring& below) { return std::wstring(kScratch) + below; }

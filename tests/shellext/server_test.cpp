@@ -29,7 +29,7 @@ std::wstring lower(std::wstring s) {
 
 // Every check starts from an unregistered extension and leaves none behind.
 class Registration : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(sidecar.register_server) << "cannot load " << win32::narrow(sidecar_path());
         // A fresh prefix has an empty Approved key; keep it there for the other checks.
@@ -265,7 +265,7 @@ TEST(Library, ExportsTheFourEntryPointsOnly) {
 
 // The library's resources, read as data.
 class Resources : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         module = LoadLibraryExW(sidecar_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_TRUE(module);

@@ -69,7 +69,7 @@ namespace {
 
 // Just enough of a data object for IShellExtInit::Initialize: GetData for CF_HDROP.
 class DropObject final : public IDataObject {
-  public:
+public:
     DropObject(const std::vector<std::wstring>& paths, bool with_drop)
         : paths_(paths), with_drop_(with_drop) {}
 
@@ -128,7 +128,7 @@ class DropObject final : public IDataObject {
     STDMETHODIMP DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
-  private:
+private:
     ULONG refs_ = 1;
     std::vector<std::wstring> paths_;
     bool with_drop_;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/library.h"
 #include "child_process.h"
+#include "platform/library.h"
 #include "server.h"
 
 namespace vx::test {
@@ -46,7 +46,7 @@ struct Apartment {
 // An interface pointer released when it goes.
 template <class T>
 class Com {
-  public:
+public:
     Com() = default;
     ~Com() { reset(); }
     Com(const Com&) = delete;
@@ -63,7 +63,7 @@ class Com {
         p_ = nullptr;
     }
 
-  private:
+private:
     T* p_ = nullptr;
 };
 
@@ -115,7 +115,7 @@ int mapped_views();
 // Dismisses every message box with an empty caption that this process shows while it lives,
 // and keeps their texts.
 class BoxWatcher {
-  public:
+public:
     BoxWatcher();
     ~BoxWatcher();
     BoxWatcher(const BoxWatcher&) = delete;
@@ -123,7 +123,7 @@ class BoxWatcher {
     // Stops watching; the texts seen so far.
     std::vector<std::wstring> stop();
 
-  private:
+private:
     std::atomic<bool> stop_{false};
     std::vector<std::wstring> texts_;
     std::thread thread_;
@@ -132,13 +132,13 @@ class BoxWatcher {
 // The text a process started by the extension finds as its command line, written by
 // launch_probe.exe into the file named by VX_PROBE_OUT; none when it did not run in time.
 class Probe {
-  public:
+public:
     Probe();
     ~Probe();
     std::optional<std::wstring> wait_command_line(int ms = 10000) const;
     bool ran() const;
 
-  private:
+private:
     std::wstring file_;
 };
 

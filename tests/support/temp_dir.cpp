@@ -14,8 +14,8 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::string base = fs::temp_directory();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = path::join(base, "vxtest-" + std::to_string(fs::process_id()) +
-                                                     "-" + std::to_string(counter++));
+        std::string candidate = path::join(
+            base, "vxtest-" + std::to_string(fs::process_id()) + "-" + std::to_string(counter++));
         if (fs::create_directory(candidate)) {
             path_ = candidate;
             return;

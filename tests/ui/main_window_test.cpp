@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "app/application.h"
-#include "texts/messages.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/win32/wide.h"
 #include "run_support.h"
+#include "texts/messages.h"
 #include "ui/main_resources.h"
 #include "window_driver.h"
 
@@ -426,8 +426,7 @@ TEST_F(MainWindow, WarningsBeforeARunAndTheOneFolderRule) {
                      reinterpret_cast<LPARAM>(L"12345678"));
         ASSERT_TRUE(shows(main, IDC_TB_KEY, "12345678"));
         gui::click(GetDlgItem(main, IDC_CB_CRYPT));
-        EXPECT_EQ(answer(L"Warning"),
-                  win32::widen(msg::target_is_source(path::join(src, "B.vx"))));
+        EXPECT_EQ(answer(L"Warning"), win32::widen(msg::target_is_source(path::join(src, "B.vx"))));
         HWND save = drive::wait_box(L"Save As");
         ASSERT_TRUE(save);
         gui::press(save, IDCANCEL);

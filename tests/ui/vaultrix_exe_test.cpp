@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "child_process.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/path.h"
@@ -13,7 +14,6 @@
 #include "platform/win32/wide.h"
 #include "temp_dir.h"
 #include "ui/main_resources.h"
-#include "child_process.h"
 #include "window_driver.h"
 
 namespace vx {

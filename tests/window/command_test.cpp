@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "texts/messages.h"
-#include "selection/window_rules.h"
 #include "platform/fs.h"
 #include "platform/path.h"
+#include "selection/window_rules.h"
 #include "temp_dir.h"
+#include "texts/messages.h"
 
 namespace vx::window {
 namespace {

@@ -11,14 +11,13 @@
 #include <sys/stat.h>
 #endif
 
-#include "texts/messages.h"
-#include "texts/messages.h"
 #include "handoff/writer.h"
 #include "platform/fs.h"
 #include "platform/path.h"
 #include "platform/shared_memory.h"
 #include "scripted_context.h"
 #include "temp_dir.h"
+#include "texts/messages.h"
 
 namespace vx::window {
 namespace {
@@ -154,10 +153,9 @@ TEST(SelectingWorker, NamesThatCannotBeStoredRefuseACryptingSelection) {
         run_worker(w, ctx, RequestKind::dropped_files, dropped, "", job);
         EXPECT_EQ(selection_stands(w, job, false, crypting, boxes), !crypting);
         if (crypting) {
-            EXPECT_EQ(boxes.box_texts(), std::vector<std::string>{msg::selection_refused(
-                                             {msg::problem_unstorable(odd),
-                                              msg::problem_unstorable(colon)},
-                                             0)});
+            EXPECT_EQ(boxes.box_texts(),
+                      std::vector<std::string>{msg::selection_refused(
+                          {msg::problem_unstorable(odd), msg::problem_unstorable(colon)}, 0)});
         }
     }
 }

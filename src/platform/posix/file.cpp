@@ -15,8 +15,7 @@ namespace {
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 }  // namespace
 
-bool File::open(const std::string& path, Access access, Disposition disposition,
-                Privacy privacy) {
+bool File::open(const std::string& path, Access access, Disposition disposition, Privacy privacy) {
     close();
     if (fault::fails(fault::Op::open)) return false;
     const bool any = access == Access::read_any;
@@ -61,7 +60,9 @@ void File::close() {
 
 bool File::seek(std::int64_t offset, Origin origin) {
     if (!is_open()) return false;
-    int whence = origin == Origin::begin ? SEEK_SET : origin == Origin::current ? SEEK_CUR : SEEK_END;
+    int whence = origin == Origin::begin     ? SEEK_SET
+                 : origin == Origin::current ? SEEK_CUR
+                                             : SEEK_END;
     return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence) >= 0;
 }
 

@@ -39,9 +39,7 @@ Library::Procedure Library::procedure(const char* name) const {
     return reinterpret_cast<Procedure>(symbol(name));
 }
 
-void* Library::symbol(const char* name) const {
-    return handle_ ? ::dlsym(handle_, name) : nullptr;
-}
+void* Library::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
 
 void Library::release() {
     if (handle_ && owned_) ::dlclose(handle_);

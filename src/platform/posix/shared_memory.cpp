@@ -29,7 +29,9 @@ std::string base32(std::uint64_t v) {
 }  // namespace
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : handle_(other.handle_), view_(other.view_), owner_(other.owner_),
+    : handle_(other.handle_),
+      view_(other.view_),
+      owner_(other.owner_),
       name_(std::move(other.name_)) {
     other.handle_ = -1;
     other.view_ = nullptr;

@@ -17,7 +17,8 @@ std::string system_text(long code) {
     std::string s = n ? win32::narrow(text, n) : "Error " + std::to_string(code);
     if (text) LocalFree(text);
     // The system ends its texts with a line break (and often a full stop): the callers add theirs.
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) {
+    while (!s.empty() &&
+           (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) {
         s.pop_back();
     }
     return s;

@@ -56,7 +56,7 @@ bool File::seek(std::int64_t offset, Origin origin) {
     if (!is_open()) return false;
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
-    DWORD method = origin == Origin::begin ? FILE_BEGIN
+    DWORD method = origin == Origin::begin     ? FILE_BEGIN
                    : origin == Origin::current ? FILE_CURRENT
                                                : FILE_END;
     return SetFilePointerEx(as_handle(handle_), distance, nullptr, method) != 0;

@@ -49,18 +49,20 @@ bool is_directory(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) {
-    return !fault::fails(fault::Op::remove) && error::noted(DeleteFileW(file_api_path(path).c_str()) != 0);
+    return !fault::fails(fault::Op::remove) &&
+           error::noted(DeleteFileW(file_api_path(path).c_str()) != 0);
 }
 
 bool rename(const std::string& from, const std::string& to, bool replace) {
     // Without MOVEFILE_REPLACE_EXISTING a taken name is refused on every file system.
     if (fault::fails(fault::Op::rename)) return false;
     return error::noted(MoveFileExW(file_api_path(from).c_str(), file_api_path(to).c_str(),
-                             replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0);
+                                    replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0);
 }
 
 bool create_directory(const std::string& path) {
-    return !path.empty() && error::noted(CreateDirectoryW(file_api_path(path).c_str(), nullptr) != 0);
+    return !path.empty() &&
+           error::noted(CreateDirectoryW(file_api_path(path).c_str(), nullptr) != 0);
 }
 
 bool remove_directory(const std::string& path) {

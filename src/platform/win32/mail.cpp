@@ -44,8 +44,8 @@ Result send(const std::string& file, const std::string& subject, std::uintptr_t 
     message.nFileCount = 1;
     message.lpFiles = &attachment;
 
-    ULONG rc = send_mail(0, static_cast<ULONG_PTR>(parent), &message, MAPI_LOGON_UI | MAPI_DIALOG,
-                         0);
+    ULONG rc =
+        send_mail(0, static_cast<ULONG_PTR>(parent), &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
     return rc == 0 ? Result::sent : Result::failed;
 }
 

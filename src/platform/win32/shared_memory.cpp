@@ -15,7 +15,9 @@ HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : handle_(other.handle_), view_(other.view_), owner_(other.owner_),
+    : handle_(other.handle_),
+      view_(other.view_),
+      owner_(other.owner_),
       name_(std::move(other.name_)) {
     other.handle_ = -1;
     other.view_ = nullptr;

@@ -23,9 +23,9 @@ Trashed move_to_trash(const std::string& path) {
                         // FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR
     int rc = SHFileOperationW(&op);
     // Counted as moved only when it is really gone.
-    const bool gone = rc == 0 && !op.fAnyOperationsAborted &&
-                      GetFileAttributesW(win32::file_api_path(name).c_str()) ==
-                          INVALID_FILE_ATTRIBUTES;
+    const bool gone =
+        rc == 0 && !op.fAnyOperationsAborted &&
+        GetFileAttributesW(win32::file_api_path(name).c_str()) == INVALID_FILE_ATTRIBUTES;
     if (!gone) error::note("It cannot be moved to the recycle bin");
     return gone ? Trashed::moved : Trashed::failed;
 }

@@ -75,8 +75,7 @@ int main(void) {
     DWORD n = GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return fail("no temporary folder");
     if (temp[n - 1] == L'\\') temp[n - 1] = L'\0';
-    swprintf(job, MAX_PATH + 64, L"%ls\\vx7z-%lu-%lu", temp, GetCurrentProcessId(),
-             GetTickCount());
+    swprintf(job, MAX_PATH + 64, L"%ls\\vx7z-%lu-%lu", temp, GetCurrentProcessId(), GetTickCount());
     if (!CreateDirectoryW(job, NULL)) return fail("cannot make the job folder");
     join(args, MAX_PATH + 80, job, L"args");
     join(out, MAX_PATH + 80, job, L"out");

@@ -38,8 +38,8 @@ ArchiverJob archiver_job(const ArchiverSetup& setup);
 // Zips 'input' and fills 'output' with the whole zip archive, which holds it as the single entry
 // "temp.part". 'name' is the source file, named in the messages. On false the messages have been
 // shown (none when the user stopped the run) and 'output' is undefined.
-bool zip_part(WorkerContext& context, const std::string& name, const Buffer& input,
-              Buffer& output, const ArchiverSetup& setup = default_archiver_setup());
+bool zip_part(WorkerContext& context, const std::string& name, const Buffer& input, Buffer& output,
+              const ArchiverSetup& setup = default_archiver_setup());
 
 // Unzips 'block', a zip archive holding the entry "temp.part", into the same buffer. 'name' and
 // 'container' (the block's file and the container it comes from) are named in the messages; the

@@ -51,8 +51,8 @@ class Meter {
 public:
     using Clock = std::chrono::steady_clock;
     struct Reading {
-        int percent = 0;     // of the bytes, when a total is known; otherwise the run's position
-        std::string speed;   // "12.3 MB/s, 0:42 left", or empty
+        int percent = 0;    // of the bytes, when a total is known; otherwise the run's position
+        std::string speed;  // "12.3 MB/s, 0:42 left", or empty
     };
 
     void update(const Progress& progress);

@@ -43,8 +43,8 @@ std::string message(const std::string& caption, const std::string& text,
                     const std::string& cause = std::string());
 // A question, its cause as a message's, the choices after it: "[y/N] " or, with 'yes_to_all',
 // "[y/a/N] ".
-std::string question(const std::string& caption, const std::string& text,
-                     const std::string& cause, bool yes_to_all);
+std::string question(const std::string& caption, const std::string& text, const std::string& cause,
+                     bool yes_to_all);
 // The choices again, after an answer that was none of them.
 std::string choices(bool yes_to_all);
 // What an unattended answer shows after the question: "y", "a" or "n", and the line end.
@@ -90,8 +90,7 @@ std::string reason_unzip();
 std::string reason_check_value();
 std::string unused_data(std::uint64_t bytes);
 std::string trailing_bytes(std::uint64_t bytes);
-std::string verify_summary(const std::string& container, const Totals& totals,
-                           std::size_t damaged);
+std::string verify_summary(const std::string& container, const Totals& totals, std::size_t damaged);
 
 // --- the status line ------------------------------------------------------------------------
 

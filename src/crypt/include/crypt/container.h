@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "crypt/engine.h"
-#include "format/format.h"
 #include "crypt/key_layer.h"
 #include "crypt/wipe.h"
+#include "format/format.h"
 #include "platform/buffer.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -105,8 +105,8 @@ public:
     // Where the info row ends: 42 + D + C. A sound container ends there too.
     std::uint64_t info_row_end() const { return info_row_end_; }
     // Where entry 'index''s block starts within the data area: the sum of the block lengths of
-    // the entries before it (a length that is no positive number counts 0). offset(entries().size())
-    // is where the last block ends.
+    // the entries before it (a length that is no positive number counts 0).
+    // offset(entries().size()) is where the last block ends.
     std::uint64_t offset(std::size_t index) const { return offsets_[index]; }
 
     // Whether an entry can be used at all: a safe name and, for a file block, number-text lengths

@@ -55,7 +55,8 @@ private:
         for (;;) {
             auto next = jobs.end();
             changed.wait(lock, [&] {
-                next = std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return !j.started; });
+                next =
+                    std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return !j.started; });
                 return quit_ || next != jobs.end();
             });
             if (quit_) return;

@@ -9,9 +9,9 @@
 
 #include "archive/archiver.h"
 #include "crypt/engine.h"
-#include "selection/file_list.h"
 #include "crypt/key_layer.h"
 #include "platform/trash.h"
+#include "selection/file_list.h"
 
 namespace vx {
 
@@ -36,8 +36,8 @@ public:
 
 // What a decrypting run put in place and what not, for the summary after a run that failed.
 struct DecryptReport {
-    bool entries_walked = false;            // the container opened and its entries were gone through
-    std::size_t restored = 0;               // files put in place
+    bool entries_walked = false;  // the container opened and its entries were gone through
+    std::size_t restored = 0;     // files put in place
     std::vector<std::string> not_restored;  // the files that were not (damaged, refused, not
                                             // saved), by their relative paths, in entry order
 };

@@ -28,8 +28,8 @@ std::string command_line(Direction direction, int offset, const std::string& fir
 
 struct Request {
     Direction direction = Direction::crypt;
-    int variant = 0;          // 0, 1 or 2
-    std::string block_name;   // the first block's
+    int variant = 0;         // 0, 1 or 2
+    std::string block_name;  // the first block's
 };
 
 // A hand-off request when the text's first six characters are one of the five prefixes the

@@ -16,9 +16,9 @@ std::vector<std::string> read_block(const std::string& name, WorkerContext& cont
 
 // What a hand-off request leaves for the main window.
 struct ListResult {
-    bool ok = false;           // false after unexpected end: no paths, all else cleared
+    bool ok = false;                 // false after unexpected end: no paths, all else cleared
     std::vector<std::string> paths;  // the paths handed over, in their order
-    std::string first_entry;   // the first block's first line, shown as the selected source
+    std::string first_entry;         // the first block's first line, shown as the selected source
     std::size_t entry_count = 0;
     bool several_entries = false;  // more than one entry
     bool close_after_run = false;  // the window closes after a run that did not fail

@@ -13,7 +13,8 @@ class File {
 public:
     enum class Access {
         read_shared,      // reading; others may read too
-        write_exclusive,  // writing; nobody else may open it meanwhile (where the system can say so)
+        write_exclusive,  // writing; nobody else may open it meanwhile (where the system can say
+                          // so)
         read_any,         // reading whatever the name leads to, a pipe too (which may wait for a
                           // writer): for a key the user hands over that way
     };

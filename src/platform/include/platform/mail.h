@@ -12,7 +12,7 @@ enum class Result {
                        // mail (POSIX: xdg-email returns at once): the file must stay
     library_missing,   // Windows: "mapi32.dll" cannot be loaded; POSIX: no xdg-email
     function_missing,  // Windows: "MAPISendMail" is not in it
-    failed,            // the mail client reported an error, or the user cancelled the compose window
+    failed,  // the mail client reported an error, or the user cancelled the compose window
 };
 
 // 'subject' is also the attachment's name; 'parent' is the native window that owns the compose

@@ -9,7 +9,6 @@
 
 namespace vx {
 
-
 // The key check: exactly 8 characters, each one of "0" to "9".
 bool key_check(const std::string& key);
 

@@ -22,7 +22,9 @@ inline std::string not_one_folder() {
     return "All selected files must be from one folder!\r\n\r\nPlease, select files again.";
 }
 // Every problem of a selection in one message: a line each, then how many more there are.
-inline std::string problem_missing(const std::string& p) { return "File '" + p + "' cannot be found."; }
+inline std::string problem_missing(const std::string& p) {
+    return "File '" + p + "' cannot be found.";
+}
 inline std::string problem_unlisted(const std::string& p) {
     return "Directory files '" + p + "' cannot be listed.";
 }
@@ -66,17 +68,20 @@ inline std::string not_saved(const std::string& t) {
            "' or its part cannot be saved!\r\n\r\nPlease, check if directory path accessible.";
 }
 inline std::string changed_while_crypted(const std::string& p) {
-    return "File '" + p + "' has changed while it was crypted!\r\n\r\nPlease, crypt it again "
+    return "File '" + p +
+           "' has changed while it was crypted!\r\n\r\nPlease, crypt it again "
            "once nothing writes to it.";
 }
 inline std::string critical_error() {
     return "Critical error!\r\n\r\nProbably crypted buffer is too big for Vaultrix.";
 }
 inline std::string name_not_storable(const std::string& p) {
-    return "File '" + p + "' cannot be crypted!\r\n\r\nIts name cannot be stored in a crypted file.";
+    return "File '" + p +
+           "' cannot be crypted!\r\n\r\nIts name cannot be stored in a crypted file.";
 }
 inline std::string target_is_source(const std::string& t) {
-    return "Crypted file '" + t + "' cannot be saved!\r\n\r\nIt is one of the selected "
+    return "Crypted file '" + t +
+           "' cannot be saved!\r\n\r\nIt is one of the selected "
            "files. Please, select another crypted file.";
 }
 inline std::string target_inside_source(const std::string& t, const std::string& folder) {
@@ -93,7 +98,8 @@ inline std::string source_not_deleted(const std::string& p) {
 // Where deleting means moving to the trash and the file system has none: said once, and the
 // files stay.
 inline std::string no_trash(const std::string& p) {
-    return "Source file '" + p + "' cannot be moved to the trash!\r\n\r\nThere is no trash "
+    return "Source file '" + p +
+           "' cannot be moved to the trash!\r\n\r\nThere is no trash "
            "where it lies. Source files are kept.";
 }
 inline std::string mail_library_missing(const std::string& t) {
@@ -108,7 +114,8 @@ inline std::string mail_failed(const std::string& t) {
 // Where the mail client takes the attachment only when the mail is sent (xdg-email): the
 // container stays. Caption "Attention".
 inline std::string mail_handed_over(const std::string& t) {
-    return "Crypted file '" + t + "' is handed to the mail client!\r\n\r\nIt is kept where it "
+    return "Crypted file '" + t +
+           "' is handed to the mail client!\r\n\r\nIt is kept where it "
            "is: the mail client reads it when the mail is sent. Please, delete it afterwards.";
 }
 
@@ -126,23 +133,27 @@ inline std::string m2_unreadable(const std::string& cp) {
 }
 inline std::string m3_service_row_1(const std::string& cp) {
     return cannot_decrypt(cp, std::string("File damaged (service row check #1 not passed) or "
-                                          "decrypting key is invalid.") + kReenterKey);
+                                          "decrypting key is invalid.") +
+                                  kReenterKey);
 }
 inline std::string m4_service_row_2(const std::string& cp) {
     return cannot_decrypt(cp, std::string("File damaged (service row check #2 not passed) or "
-                                          "decrypting key is invalid.") + kReenterKey);
+                                          "decrypting key is invalid.") +
+                                  kReenterKey);
 }
 inline std::string m5_info_check(const std::string& cp) {
     return cannot_decrypt(cp, std::string("File damaged (info row MAC check not passed) or "
-                                          "decrypting key is invalid.") + kReenterKey);
+                                          "decrypting key is invalid.") +
+                                  kReenterKey);
 }
 inline std::string m6_version(const std::string& cp) {
-    return cannot_decrypt(cp, "File version not supported.\r\n\r\nUse latest 'Vaultrix' version "
-                              "to decrypt this file.");
+    return cannot_decrypt(cp,
+                          "File version not supported.\r\n\r\nUse latest 'Vaultrix' version "
+                          "to decrypt this file.");
 }
 inline std::string m7_no_entry(const std::string& cp) {
-    return cannot_decrypt(cp, std::string("File damaged or decrypting key is invalid.") +
-                                  kReenterKey);
+    return cannot_decrypt(cp,
+                          std::string("File damaged or decrypting key is invalid.") + kReenterKey);
 }
 inline std::string m8_target_folder(const std::string& cp, const std::string& td) {
     return cannot_decrypt(cp, "Tagret directory '" + td +
@@ -197,7 +208,8 @@ inline const char* const kCutOff = "The file ends before the bytes to be read";
 inline const char* const kDoesNotFit = "Its lengths or its name do not fit the crypted file";
 // An entry whose target is the container being decrypted: never written over.
 inline std::string over_container(const std::string& target) {
-    return "File '" + target + "' not decrypted!\r\n\r\nIt is the crypted file being "
+    return "File '" + target +
+           "' not decrypted!\r\n\r\nIt is the crypted file being "
            "decrypted.";
 }
 inline std::string m17_container_not_deleted(const std::string& cp) {
@@ -207,7 +219,8 @@ inline std::string m17_container_not_deleted(const std::string& cp) {
 // The main window's rules: the key check, the container chosen for decrypting, the notices after
 // a run. Shown with the caption "Warning", but the two notices ("Attention").
 inline std::string no_key(bool crypting) {
-    return crypting ? "Please, enter 8-digit crypting key." : "Please, enter 8-digit decrypting key.";
+    return crypting ? "Please, enter 8-digit crypting key."
+                    : "Please, enter 8-digit decrypting key.";
 }
 inline std::string key_not_8_digit(bool crypting) {
     return std::string(crypting ? "Crypting" : "Decrypting") +
@@ -217,7 +230,8 @@ inline std::string source_not_exists(const std::string& source) {
     return "File '" + source + "' not exists!\r\n\r\nPlease, select another file.";
 }
 inline std::string source_size_unknown(const std::string& source) {
-    return "Size of file '" + source + "' cannot be determined!\r\n\r\nPlease, select another file.";
+    return "Size of file '" + source +
+           "' cannot be determined!\r\n\r\nPlease, select another file.";
 }
 inline std::string no_target(bool crypting) {
     return crypting ? "Please, select file where to save crypted file."
@@ -276,7 +290,9 @@ inline std::string archiver_runtime_error(const std::string& archiver) {
 }
 
 // The cipher engine, named by its file ("valid.dll"). Caption "Warning".
-inline std::string engine_not_found(const std::string& file) { return "File '" + file + "' not found"; }
+inline std::string engine_not_found(const std::string& file) {
+    return "File '" + file + "' not found";
+}
 inline std::string engine_error(const std::string& file) { return "Error in '" + file + "'"; }
 
 }  // namespace vx::msg
