@@ -13,6 +13,8 @@ build: bootstrap
 	    cmake --preset $$p >/dev/null; \
 	    cmake --build --preset $$p; \
 	done
+	@cmake -S installer -B build/installer -G Ninja >/dev/null
+	@cmake --build build/installer
 
 demo: build
 	@scripts/demo
