@@ -526,34 +526,45 @@ TEST(Installed, AContainerOpensThroughItsFileType) {
 }
 
 // 7-Zip's registration and files, as its installer leaves them; the test's own, taken away by
-// the uninstaller's step.
-const std::wstring kSevenZip32 = L"C:\\vx-7-Zip (x86)";
-const std::wstring kSevenZip64 = L"C:\\vx-7-Zip";
-constexpr wchar_t kSevenZipKey64[] = L"Software\\7-Zip";
-constexpr wchar_t kSevenZipKey32[] = L"Software\\Wow6432Node\\7-Zip";
+// the uninstaller's step. On 64-bit Windows the 32-bit 7-Zip registers in the 32-bit view and the
+// 64-bit one in the 64-bit view; 32-bit Windows has the one view.
+struct SevenZip {
+    const char* what;
+    std::wstring folder;
+    const wchar_t* key;
+    std::wstring path;  // as 7-Zip writes it: with the separator at its end, or without
+};
 
-void fake_seven_zip(const std::wstring& folder, const wchar_t* key, const std::wstring& path) {
-    CreateDirectoryW(folder.c_str(), nullptr);
-    write_file(utf8(folder + L"\\7z.exe"), "7z.exe of " + utf8(folder));
-    write_file(utf8(folder + L"\\7z.dll"), "7z.dll of " + utf8(folder));
-    ASSERT_TRUE(set_string(HKEY_LOCAL_MACHINE, key, L"Path", path));
+std::vector<SevenZip> seven_zips() {
+    if (!windows_is_64bit())
+        return {{"7-Zip", L"C:\\vx-7-Zip", L"Software\\7-Zip", L"C:\\vx-7-Zip\\"}};
+    return {{"7-Zip in the 32-bit view", L"C:\\vx-7-Zip (x86)", L"Software\\Wow6432Node\\7-Zip",
+             L"C:\\vx-7-Zip (x86)\\"},
+            {"7-Zip in both views", L"C:\\vx-7-Zip", L"Software\\7-Zip", L"C:\\vx-7-Zip"}};
+}
+
+void fake_seven_zip(const SevenZip& s) {
+    CreateDirectoryW(s.folder.c_str(), nullptr);
+    write_file(utf8(s.folder + L"\\7z.exe"), "7z.exe of " + utf8(s.folder));
+    write_file(utf8(s.folder + L"\\7z.dll"), "7z.dll of " + utf8(s.folder));
+    ASSERT_TRUE(set_string(HKEY_LOCAL_MACHINE, s.key, L"Path", s.path));
 }
 
 void remove_fake_seven_zips() {
-    for (const auto& folder : {kSevenZip32, kSevenZip64}) {
-        DeleteFileW((folder + L"\\7z.exe").c_str());
-        DeleteFileW((folder + L"\\7z.dll").c_str());
-        RemoveDirectoryW(folder.c_str());
+    for (const auto& s : seven_zips()) {
+        DeleteFileW((s.folder + L"\\7z.exe").c_str());
+        DeleteFileW((s.folder + L"\\7z.dll").c_str());
+        RemoveDirectoryW(s.folder.c_str());
+        delete_tree(HKEY_LOCAL_MACHINE, s.key);
     }
-    delete_tree(HKEY_LOCAL_MACHINE, kSevenZipKey32);
-    delete_tree(HKEY_LOCAL_MACHINE, kSevenZipKey64);
 }
 
 // Setup run again over the installed version while the program runs: the files in use are
 // replaced when Windows restarts; 7-Zip, installed meanwhile, is copied beside the program from
 // its "Path" in either registry view (the 64-bit one first).
 TEST(Setup, UpgradesInPlaceOverARunningProgram) {
-    if (!windows_is_64bit() || sizeof(void*) == 4) GTEST_SKIP() << "the 64-bit Windows story";
+    // A 32-bit process on 64-bit Windows reaches only the 32-bit view of 7-Zip's key.
+    if (!extension_bitness()) GTEST_SKIP() << "the story runs in a process of Windows' bitness";
     const std::wstring program = kProgram;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -565,19 +576,9 @@ TEST(Setup, UpgradesInPlaceOverARunningProgram) {
     CloseHandle(started.hProcess);
     ASSERT_TRUE(wait_installed_main());
 
-    struct Step {
-        const char* what;
-        const std::wstring& folder;
-        const wchar_t* key;
-        std::wstring path;  // as 7-Zip writes it, with the separator at its end
-    };
-    const Step steps[] = {
-        {"7-Zip in the 32-bit view", kSevenZip32, kSevenZipKey32, kSevenZip32 + L"\\"},
-        {"7-Zip in both views", kSevenZip64, kSevenZipKey64, kSevenZip64},
-    };
-    for (const auto& s : steps) {
+    for (const auto& s : seven_zips()) {
         SCOPED_TRACE(s.what);
-        fake_seven_zip(s.folder, s.key, s.path);
+        fake_seven_zip(s);
         EXPECT_EQ(run_setup(L"/S /D=" + kDir), 0u);
         const std::wstring log = read_log(L"VaultrixSetup.log");
         EXPECT_TRUE(contains(log, kProgram + L" is in use: the new version replaces it when "
@@ -603,16 +604,16 @@ TEST(Uninstall, SilentlyInPlaceLeavesNothing) {
     ASSERT_FALSE(before.empty()) << "no record of the machine before the install";
     std::sort(before.begin(), before.end());
     end_installed_programs();
-    const bool seven_zip = exists(kSevenZip64 + L"\\7z.exe");
 
     EXPECT_EQ(run_and_wait(kUninstaller, L"\"" + kUninstaller + L"\" /S _?=" + kDir, 120000), 0u);
     EXPECT_EQ(folder_names(kDir), std::vector<std::wstring>{L"Uninstall.exe"});
     const auto pending = pending_renames();
     EXPECT_NE(std::find(pending.begin(), pending.end(), L"\\??\\" + kUninstaller), pending.end());
-    if (seven_zip) {
-        EXPECT_TRUE(exists(kSevenZip64 + L"\\7z.exe") && exists(kSevenZip64 + L"\\7z.dll") &&
-                    exists(kSevenZip32 + L"\\7z.exe"))
-            << "7-Zip's own files were touched";
+    for (const auto& s : seven_zips()) {
+        // The uninstaller takes away the copies setup made, and leaves 7-Zip's own.
+        if (!key_exists(HKEY_LOCAL_MACHINE, s.key)) continue;
+        EXPECT_TRUE(exists(s.folder + L"\\7z.exe") && exists(s.folder + L"\\7z.dll"))
+            << "7-Zip's own files were touched: " << utf8(s.folder);
     }
     remove_fake_seven_zips();
     restart_windows();
