@@ -37,17 +37,17 @@ const std::wstring kUninstaller = kDir + L"\\Uninstall.exe";
 const std::wstring kBefore = L"C:\\vx-before.txt";
 constexpr wchar_t kApproved[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vaultrix";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vaultrix";
 constexpr wchar_t kUninstallKey32[] =
     L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vaultrix";
 constexpr wchar_t kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kKey[] = "24681357";
 
 // The files setup puts into the folder, and the staged build each comes from.
-const std::vector<std::wstring> kProgramFiles = {L"Vaultrix.exe",       L"valid.dll",
-                                                 L"libgcrypt-20.dll",   L"libgpg-error-0.dll",
-                                                 L"ast.ico",            L"eye.ico",
-                                                 L"Hand.cur"};
+const std::vector<std::wstring> kProgramFiles = {
+    L"Vaultrix.exe", L"valid.dll", L"libgcrypt-20.dll", L"libgpg-error-0.dll",
+    L"ast.ico",      L"eye.ico",   L"Hand.cur"};
 
 // A path of the Unix side as Wine's drive Z: shows it.
 std::wstring from_unix(const std::string& path) {
@@ -228,7 +228,8 @@ void scan_files(const std::wstring& dir, std::vector<std::wstring>& out) {
         if (n == L"." || n == L"..") continue;
         const std::wstring p = dir + L"\\" + n;
         if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (lstrcmpiW(p.c_str(), L"C:\\windows") != 0 && lstrcmpiW(p.c_str(), L"C:\\users") != 0)
+            if (lstrcmpiW(p.c_str(), L"C:\\windows") != 0 &&
+                lstrcmpiW(p.c_str(), L"C:\\users") != 0)
                 folders.push_back(p);
         } else if (lstrcmpiW(p.c_str(), kBefore.c_str()) != 0) {
             out.push_back(L"F " + p + L" " + std::to_wstring(f.nFileSizeLow));
@@ -345,8 +346,9 @@ TEST(Setup, AFailedRegistrationIsUndone) {
     const auto before = snapshot();
     EXPECT_EQ(run_setup(L"/S /D=" + kDir), 2u);
     const std::wstring log = read_log(L"VaultrixSetup.log");
-    EXPECT_TRUE(contains(log, L"The Explorer extension C:\\Vaultrix\\Sidecar.dll could not be "
-                              L"registered (regsvr32 ended with code "))
+    EXPECT_TRUE(contains(log,
+                         L"The Explorer extension C:\\Vaultrix\\Sidecar.dll could not be "
+                         L"registered (regsvr32 ended with code "))
         << utf8(log);
     EXPECT_TRUE(contains(log, L"Setup has been undone")) << utf8(log);
     expect_same_machine(before, snapshot());
@@ -414,7 +416,7 @@ TEST(Installed, Registry) {
     // Shared by both views.
     for (const wchar_t* kind : {L"*", L"AllFilesystemObjects", L"Directory", L"Folder", L"Drive"}) {
         EXPECT_EQ(reg(HKEY_CLASSES_ROOT,
-                               std::wstring(kind) + L"\\shellex\\ContextMenuHandlers\\Vaultrix", L""),
+                      std::wstring(kind) + L"\\shellex\\ContextMenuHandlers\\Vaultrix", L""),
                   utf8(kClsidText))
             << utf8(kind);
     }
@@ -432,8 +434,7 @@ TEST(Installed, Registry) {
     EXPECT_EQ(reg(HKEY_LOCAL_MACHINE, entry, L"Publisher"), "Ostrand");
     EXPECT_EQ(reg(HKEY_LOCAL_MACHINE, entry, L"DisplayIcon"), utf8(kProgram + L",0"));
     EXPECT_EQ(reg(HKEY_LOCAL_MACHINE, entry, L"UninstallString"), utf8(uninstaller));
-    EXPECT_EQ(reg(HKEY_LOCAL_MACHINE, entry, L"QuietUninstallString"),
-              utf8(uninstaller + L" /S"));
+    EXPECT_EQ(reg(HKEY_LOCAL_MACHINE, entry, L"QuietUninstallString"), utf8(uninstaller + L" /S"));
     DWORD size = 0, bytes = sizeof size;
     EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, entry.c_str(), L"EstimatedSize", RRF_RT_REG_DWORD,
                            nullptr, &size, &bytes),
@@ -456,9 +457,9 @@ TEST(Installed, TheMenusCryptStartsTheInstalledProgram) {
 
     Apartment apartment;
     Com<IShellExtInit> init;
-    ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IShellExtInit,
-                               init.out()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IShellExtInit, init.out()),
+        S_OK);
     wchar_t loaded[MAX_PATH] = {};
     GetModuleFileNameW(GetModuleHandleW(L"Sidecar.dll"), loaded, MAX_PATH);
     EXPECT_EQ(lstrcmpiW(loaded, (kDir + L"\\Sidecar.dll").c_str()), 0) << utf8(loaded);
