@@ -295,7 +295,7 @@ HWND wait_installed_main(DWORD* pid_out = nullptr) {
     gui::wait_until(
         [&] {
             for (DWORD pid : installed_programs()) {
-                if (HWND w = drive::find(pid, L"#32770", L" Vaultrix")) {
+                if (HWND w = gui::find_window(L"#32770", L" Vaultrix", pid)) {
                     found = w;
                     if (pid_out) *pid_out = pid;
                     return true;
@@ -323,7 +323,7 @@ void end_installed_programs() {
 
 // Every step needs the installer, which 'make build' makes after the Windows builds.
 class Story : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         if (!exists(from_unix(VX_SETUP)))
             GTEST_SKIP() << VX_SETUP << " is missing: 'make build' makes it";
@@ -567,14 +567,7 @@ TEST(Setup, UpgradesInPlaceOverARunningProgram) {
     // A 32-bit process on 64-bit Windows reaches only the 32-bit view of 7-Zip's key.
     if (!extension_bitness()) GTEST_SKIP() << "the story runs in a process of Windows' bitness";
     const std::wstring program = kProgram;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    std::wstring line = L"\"" + program + L"\"";
-    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               kDir.c_str(), &startup, &started));
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    ASSERT_TRUE(start_program(program, L"\"" + program + L"\"", kDir).process);
     ASSERT_TRUE(wait_installed_main());
 
     for (const auto& s : seven_zips()) {

@@ -4,13 +4,14 @@
 
 namespace vx::test {
 
-Program start_program(const std::wstring& exe, std::wstring command_line) {
+Program start_program(const std::wstring& exe, std::wstring command_line,
+                      const std::wstring& folder) {
     Program p;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &si, &pi)) {
+                       folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         CloseHandle(pi.hThread);
         p.process.reset(pi.hProcess);
         p.pid = pi.dwProcessId;

@@ -15,7 +15,9 @@ struct Program {
     DWORD pid = 0;
 };
 
-Program start_program(const std::wstring& exe, std::wstring command_line);
+// 'folder', when given, is its working folder; otherwise it works in this process's.
+Program start_program(const std::wstring& exe, std::wstring command_line,
+                      const std::wstring& folder = std::wstring());
 
 // The exit code once the program has ended within 'ms'; STILL_ACTIVE otherwise. 'meanwhile' is
 // called every few milliseconds while it runs.
