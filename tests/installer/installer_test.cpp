@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 // clang-format on
 
 #include <algorithm>
@@ -271,22 +270,15 @@ void expect_same_machine(const std::vector<std::string>& before,
 
 // The processes running the installed Vaultrix.exe, whoever started them.
 std::vector<DWORD> installed_programs() {
-    std::vector<DWORD> pids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return pids;
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
-        if (!p) continue;
+    return processes([](const PROCESSENTRY32W& e) {
+        const win32::Handle p(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        if (!p) return false;
         wchar_t image[MAX_PATH] = {};
         DWORD n = MAX_PATH;
-        if (QueryFullProcessImageNameW(p, 0, image, &n) && lstrcmpiW(image, kProgram.c_str()) == 0)
-            pids.push_back(e.th32ProcessID);
-        CloseHandle(p);
-    }
-    CloseHandle(snap);
-    return pids;
+        return QueryFullProcessImageNameW(p.get(), 0, image, &n) &&
+               lstrcmpiW(image, kProgram.c_str()) == 0;
+    });
 }
 
 // The main window of an installed program, within 30 s.

@@ -5,7 +5,6 @@
 // windows.h goes first: the other system headers build on it.
 // clang-format off
 #include <windows.h>
-#include <tlhelp32.h>
 // clang-format on
 
 #include <optional>
@@ -307,18 +306,10 @@ struct Shown {
 
 // The Vaultrix.exe processes this one started (other tests may run the program meanwhile).
 std::vector<DWORD> started_programs() {
-    std::vector<DWORD> pids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return pids;
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-        if (e.th32ParentProcessID == GetCurrentProcessId() &&
-            lstrcmpiW(e.szExeFile, L"Vaultrix.exe") == 0)
-            pids.push_back(e.th32ProcessID);
-    }
-    CloseHandle(snap);
-    return pids;
+    return processes([](const PROCESSENTRY32W& e) {
+        return e.th32ParentProcessID == GetCurrentProcessId() &&
+               lstrcmpiW(e.szExeFile, L"Vaultrix.exe") == 0;
+    });
 }
 
 bool shows(const Shown& s, const std::wstring& text) {

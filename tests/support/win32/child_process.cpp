@@ -42,4 +42,17 @@ DWORD run_and_wait(const std::wstring& exe, std::wstring command_line, int ms) {
     return code;
 }
 
+std::vector<DWORD> processes(const std::function<bool(const PROCESSENTRY32W&)>& pick) {
+    std::vector<DWORD> pids;
+    HANDLE list = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (list == INVALID_HANDLE_VALUE) return pids;
+    const win32::Handle snap(list);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    for (BOOL more = Process32FirstW(snap.get(), &e); more; more = Process32NextW(snap.get(), &e)) {
+        if (pick(e)) pids.push_back(e.th32ProcessID);
+    }
+    return pids;
+}
+
 }  // namespace vx::test
