@@ -1,7 +1,7 @@
 // Every text vx writes to the terminal lives in this file. How they are worded:
 //
-// - The texts of the runs and of the main window (crypt/messages.h, crypt/window_rules.h, the
-//   archiver's) are the product's own and are shown exactly as they are, spelling included. vx
+// - The texts of the runs, of the main window and of the archiver (texts/messages.h) are the
+//   product's own and are shown exactly as they are, spelling included. vx
 //   only frames them: the caption and ": " in front ("Warning: ...", "Error: ...",
 //   "Attention: ..."), every "\r\n" shown as a line break, the choices after a question.
 // - vx's own messages speak like the product's: a sentence that names the file in single quotes
