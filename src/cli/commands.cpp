@@ -232,22 +232,19 @@ int crypt(Session& s) {
 
     std::vector<std::string> paths;
     for (const auto& p : o.paths) paths.push_back(absolute_path(p));
-    // Each item once: a repeat, or an item inside another selected folder, comes along anyway.
-    const std::vector<std::string> tops = distinct_items(paths);
 
     // The selection: folders walked, every problem of it noted; nothing is written yet, so
-    // Ctrl-C simply ends the program.
+    // Ctrl-C simply ends the program. Each item once: a repeat, or an item inside another
+    // selected folder, comes along anyway.
     FileList list;
     Problems problems;
     s.watch.exit_at_once(true);
-    select_paths(list, s.context, tops, problems);
+    const std::vector<std::string> tops = select_paths(list, s.context, paths, problems);
     s.watch.exit_at_once(false);
     s.console.clear_status();
     if (!list.empty() && !same_folder_rule(list, s.context)) return kUsage;
-    const Problems names = name_problems(list);
-    problems.insert(problems.end(), names.begin(), names.end());
-    if (!problems.empty()) {
-        s.console.message(msg::kWarning, problems_message(problems));
+    if (auto refusal = selection_refusal(list, std::move(problems), true)) {
+        s.console.message(msg::kWarning, *refusal);
         return kFailed;
     }
 

@@ -106,7 +106,6 @@ Answer TerminalContext::ask(const Message& m) {
         console_.notice(m.caption, m.text);
     } else {
         console_.message(m.caption, m.text, m.cause);
-        ++warnings_;
     }
     return Answer::ok;
 }

@@ -139,12 +139,10 @@ CryptingRun::Result CryptingRun::write_container() {
     }
     // What the format cannot hold is refused before anything is written. Compressed, the sizes
     // are not known before the blocks are: the writer's own check stays for that.
-    if (!job_.zipping) {
-        const std::uint64_t needed = data_needed(list_);
-        if (!fits_format(needed, 0)) {
-            ctx_.warn(msg::too_large(needed, kLargestDataArea));
-            return Result::failed;
-        }
+    const SelectionSize size = selection_size(list_);
+    if (!job_.zipping && !fits_format(size.data, 0)) {
+        ctx_.warn(msg::too_large(size.data, kLargestDataArea));
+        return Result::failed;
     }
     if (fs::exists(target_)) {
         if (!ctx_.ask_yes(msg::target_exists(target_), msg::kAttention)) return Result::declined;
@@ -170,7 +168,7 @@ CryptingRun::Result CryptingRun::write_container() {
 
     // Zipping in memory goes on worker threads, one a core, while the run reads on.
     if (job_.zipping && owner_.archiver->in_process()) pool_ = std::make_unique<ZipPool>();
-    progress_ = Progress{0, n, 0, selection_bytes(list_)};
+    progress_ = Progress{0, n, 0, size.bytes};
     for (std::size_t i = 1; i <= n; ++i) {
         if (ctx_.stop_requested()) return Result::failed;
         const std::string& p = list_[i - 1];
@@ -418,12 +416,9 @@ void CryptingRun::delete_sources() {
         ctx_.report_position(percent(i - 1, n));
         ctx_.report_progress(Progress{i, n, 0, 0});
         if (!fs::exists(p)) continue;  // below a folder that went before
-        fs::Trashed t;
-        while ((t = owner_.services->move_to_trash(p)) == fs::Trashed::failed) {
-            if (!ctx_.ask_yes(msg::source_not_deleted(p), msg::kAttention, error::last())) break;
-        }
-        if (t == fs::Trashed::no_trash) {  // no use asking again, nor for the others
-            ctx_.warn(msg::no_trash(p));
+        // Without a trash there is no use going on with the others.
+        if (trash_asking(*owner_.services, ctx_, p, msg::source_not_deleted(p)) ==
+            fs::Trashed::no_trash) {
             break;
         }
     }

@@ -391,14 +391,7 @@ void DecryptingRun::finish() {
         ctx_.report_position(100);
         // Only the container that was decrypted: not a file put in its place meanwhile.
         if (fs::exists(cp_) && (!container || fs::identity(cp_) == container)) {
-            fs::Trashed t;
-            while ((t = owner_.services->move_to_trash(cp_)) == fs::Trashed::failed) {
-                if (!ctx_.ask_yes(msg::m17_container_not_deleted(cp_), msg::kAttention,
-                                  error::last())) {
-                    break;
-                }
-            }
-            if (t == fs::Trashed::no_trash) ctx_.warn(msg::no_trash(cp_));
+            trash_asking(*owner_.services, ctx_, cp_, msg::m17_container_not_deleted(cp_));
         }
     }
     // Shown last in every case, also after a stop.

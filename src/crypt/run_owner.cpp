@@ -1,7 +1,9 @@
 #include "crypt/run_owner.h"
 
+#include "platform/error.h"
 #include "platform/mail.h"
 #include "platform/trash.h"
+#include "texts/messages.h"
 
 namespace vx {
 
@@ -22,6 +24,16 @@ Services::Mail Services::send_mail(const std::string& file, const std::string& s
 Services& Services::system() {
     static Services services;
     return services;
+}
+
+fs::Trashed trash_asking(Services& services, WorkerContext& context, const std::string& path,
+                         const std::string& question) {
+    fs::Trashed t;
+    while ((t = services.move_to_trash(path)) == fs::Trashed::failed) {
+        if (!context.ask_yes(question, msg::kAttention, error::last())) break;
+    }
+    if (t == fs::Trashed::no_trash) context.warn(msg::no_trash(path));
+    return t;
 }
 
 }  // namespace vx

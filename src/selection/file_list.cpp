@@ -100,6 +100,28 @@ std::string problem_line(const Problem& p) {
     return line + " (" + p.cause + ").";
 }
 
+Problems name_problems(const FileList& list) {
+    Problems problems;
+    if (list.empty()) return problems;
+    const std::string base = base_folder(list.front());
+    for (const auto& entry : list) {
+        auto stored = to_stored_path(relative_path(entry, base));
+        if (!stored || !is_safe_relative_path(*stored)) {
+            problems.push_back({Problem::Kind::unstorable, entry, ""});
+        }
+    }
+    return problems;
+}
+
+std::string problems_message(const Problems& problems) {
+    constexpr std::size_t kNamed = 20;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) {
+        lines.push_back(problem_line(problems[i]));
+    }
+    return msg::selection_refused(lines, problems.size() - lines.size());
+}
+
 }  // namespace
 
 void add_path(FileList& list, WorkerContext& context, const std::string& p, bool recurse,
@@ -147,48 +169,21 @@ std::vector<std::string> distinct_items(const std::vector<std::string>& paths) {
     return kept;
 }
 
-void select_paths(FileList& list, WorkerContext& context, const std::vector<std::string>& paths,
-                  Problems& problems) {
-    for (const auto& p : distinct_items(paths)) add_path(list, context, p, true, problems);
+std::vector<std::string> select_paths(FileList& list, WorkerContext& context,
+                                      const std::vector<std::string>& paths, Problems& problems) {
+    std::vector<std::string> items = distinct_items(paths);
+    for (const auto& p : items) add_path(list, context, p, true, problems);
+    return items;
 }
 
-Problems name_problems(const FileList& list) {
-    Problems problems;
-    if (list.empty()) return problems;
-    const std::string base = base_folder(list.front());
-    for (const auto& entry : list) {
-        auto stored = to_stored_path(relative_path(entry, base));
-        if (!stored || !is_safe_relative_path(*stored)) {
-            problems.push_back({Problem::Kind::unstorable, entry, ""});
-        }
-    }
-    return problems;
-}
-
-std::string problems_message(const Problems& problems) {
-    constexpr std::size_t kNamed = 20;
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) {
-        lines.push_back(problem_line(problems[i]));
-    }
-    return msg::selection_refused(lines, problems.size() - lines.size());
-}
-
-std::uint64_t selection_bytes(const FileList& list) {
-    std::uint64_t total = 0;
-    for (const auto& entry : list) {
-        if (!path::ends_with_separator(entry)) total += fs::size_of(entry).value_or(0);
-    }
-    return total;
-}
-
-std::uint64_t data_needed(const FileList& list) {
-    std::uint64_t total = 0;
+SelectionSize selection_size(const FileList& list) {
+    SelectionSize total;
     for (const auto& entry : list) {
         if (path::ends_with_separator(entry)) continue;
         const std::uint64_t size = fs::size_of(entry).value_or(0);
+        total.bytes += size;
         // Whole blocks, then the last one; each padded to 8 bytes.
-        total += size / kBlockSize * kBlockSize + (size % kBlockSize + 7) / 8 * 8;
+        total.data += size / kBlockSize * kBlockSize + (size % kBlockSize + 7) / 8 * 8;
     }
     return total;
 }
@@ -229,6 +224,16 @@ bool same_folder_rule(const FileList& list, WorkerContext& context) {
         }
     }
     return true;
+}
+
+std::optional<std::string> selection_refusal(const FileList& list, Problems problems,
+                                             bool crypting) {
+    if (crypting) {
+        const Problems names = name_problems(list);
+        problems.insert(problems.end(), names.begin(), names.end());
+    }
+    if (problems.empty()) return std::nullopt;
+    return problems_message(problems);
 }
 
 }  // namespace vx

@@ -13,8 +13,9 @@ int selecting_worker(WorkerContext& context, ProgressSelecting& job) {
     switch (job.kind) {
         case RequestKind::dropped_files:
         case RequestKind::dialog_selection: {
-            job.items = distinct_items(job.paths ? *job.paths : std::vector<std::string>());
-            select_paths(w.file_list, context, job.items, job.problems);
+            job.items =
+                select_paths(w.file_list, context,
+                             job.paths ? *job.paths : std::vector<std::string>(), job.problems);
             w.close_after_run = 0;
             w.several_entries = job.items.size() > 1 ? 1 : 0;
             return 1;
@@ -50,13 +51,8 @@ bool selection_stands(WindowState& state, const ProgressSelecting& job, bool can
     };
     if (cancelled) return refused();
     if (!state.file_list.empty() && !same_folder_rule(state.file_list, boxes)) return refused();
-    Problems problems = job.problems;
-    if (crypting) {
-        const Problems names = name_problems(state.file_list);
-        problems.insert(problems.end(), names.begin(), names.end());
-    }
-    if (!problems.empty()) {
-        boxes.ask({problems_message(problems), msg::kWarning, mb::kWarning, Owner::main_window});
+    if (auto refusal = selection_refusal(state.file_list, job.problems, crypting)) {
+        boxes.ask({*refusal, msg::kWarning, mb::kWarning, Owner::main_window});
         return refused();
     }
     if (state.file_list.empty()) return refused();

@@ -3,7 +3,6 @@
 // questions answered on the terminal or in advance, and the stop flag raised by Ctrl-C.
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,8 +71,6 @@ public:
     Answer ask(const Message& message) override;
     YesToAll ask_yes_to_all(const std::string& text, const std::string& caption) override;
 
-    // Warnings and errors shown so far.
-    std::size_t warnings() const { return warnings_; }
     // Raises the stop flag when Ctrl-C has been pressed; true when it is raised.
     bool poll_interrupt();
 
@@ -92,7 +89,6 @@ private:
     Console& console_;
     const Preset answer_;
     const bool interactive_;
-    std::size_t warnings_ = 0;
 
     // Unattended answers: the last question answered Yes and how often in a row, so that a
     // "Try again?" never loops.

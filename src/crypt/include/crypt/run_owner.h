@@ -12,6 +12,7 @@
 #include "crypt/key_layer.h"
 #include "platform/trash.h"
 #include "selection/file_list.h"
+#include "worker/context.h"
 
 namespace vx {
 
@@ -33,6 +34,12 @@ public:
     // The services of the operating system.
     static Services& system();
 };
+
+// Moves 'path' to the trash as a run does: a failure is asked about ('question', caption
+// "Attention", with its cause) until it works or the user gives up; a file system without a trash
+// is said once ("no_trash"), not asked about.
+fs::Trashed trash_asking(Services& services, WorkerContext& context, const std::string& path,
+                         const std::string& question);
 
 // What a decrypting run put in place and what not, for the summary after a run that failed.
 struct DecryptReport {

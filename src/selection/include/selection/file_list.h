@@ -44,22 +44,24 @@ void add_path(FileList& list, WorkerContext& context, const std::string& path, b
 // the file system compares them.
 std::vector<std::string> distinct_items(const std::vector<std::string>& paths);
 
-// Adds the distinct items of 'paths' to the list; every problem is noted in 'problems'.
-void select_paths(FileList& list, WorkerContext& context, const std::vector<std::string>& paths,
-                  Problems& problems);
+// Adds the distinct items of 'paths' to the list; every problem is noted in 'problems'. Returns
+// those items (distinct_items of 'paths').
+std::vector<std::string> select_paths(FileList& list, WorkerContext& context,
+                                      const std::vector<std::string>& paths, Problems& problems);
 
-// The names of a listed selection that a container cannot store, relative to its base folder.
-Problems name_problems(const FileList& list);
+// Why a listed selection is refused, in one message naming the first twenty problems: those
+// found while listing it and, when it is to be crypted, the names a container cannot store
+// (relative to its base folder). None when nothing is wrong.
+std::optional<std::string> selection_refusal(const FileList& list, Problems problems,
+                                             bool crypting);
 
-// Every problem of a selection in one message, the first twenty by name.
-std::string problems_message(const Problems& problems);
-
-// The bytes of a selection's files, as far as their sizes can be told now (without opening them).
-std::uint64_t selection_bytes(const FileList& list);
-
-// The data area a selection needs uncompressed: its files' blocks, each padded to 8 bytes, as far
-// as their sizes can be told now (without opening them).
-std::uint64_t data_needed(const FileList& list);
+// A selection's files as far as their sizes can be told now (without opening them): their bytes,
+// and the data area they need uncompressed (their blocks, each padded to 8 bytes).
+struct SelectionSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t data = 0;
+};
+SelectionSize selection_size(const FileList& list);
 
 // Where a container must not go, or none: over one of the files it is made of, or, when the
 // sources go afterwards ('sources_go': deleted or mailed away), into one of the selected folders.
