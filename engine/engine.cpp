@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "work_memory.h"
+
 namespace valid {
 namespace {
 
@@ -120,6 +122,7 @@ bool init_crypto() {
         // The engine keeps its few secrets in ordinary memory and wipes them itself; the locked
         // pool needs privileges a desktop program does not have.
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        work_memory::install();
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
         return true;
     }();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,7 +46,11 @@ public:
     InterruptWatch(TerminalContext& context, Console& console)
         : context_(context), console_(console), thread_([this] { watch(); }) {}
     ~InterruptWatch() {
-        end_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            end_ = true;
+        }
+        woken_.notify_all();  // the program ends now, not at the next look
         thread_.join();
     }
     InterruptWatch(const InterruptWatch&) = delete;
@@ -53,9 +60,10 @@ public:
 
 private:
     void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
         while (!end_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!terminal::interrupted()) continue;
+            woken_.wait_for(lock, std::chrono::milliseconds(50));
+            if (end_ || !terminal::interrupted()) continue;
             if (at_once_) {
                 console_.clear_status();
                 std::_Exit(stopped_status());
@@ -66,7 +74,9 @@ private:
 
     TerminalContext& context_;
     Console& console_;
-    std::atomic<bool> end_{false};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool end_ = false;
     std::atomic<bool> at_once_{false};
     std::thread thread_;
 };

@@ -2,10 +2,12 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine.h"
 #include "engine_support.h"
+#include "work_memory.h"
 
 namespace valid {
 namespace {
@@ -107,6 +109,52 @@ TEST(Core, CheckValueCoversParametersAndEveryWord) {
     EXPECT_NE(check_value(613, 2951, changed.data(), 16), v);
     EXPECT_EQ(check_value(613, 2951, Buffer(words).data(), 16), v);
 }
+
+// Blocks of every kind the engine's allocator hands out (malloc's and pages of their own) keep
+// their bytes when they grow or shrink, and go back whole.
+TEST(WorkMemory, KeepsTheBytesWhenAnAreaGrowsOrShrinks) {
+    const std::size_t small = 1000, large = work_memory::kLarge, odd = work_memory::kLarge + 4097;
+    const struct {
+        std::size_t from, to;
+    } cases[] = {{small, large}, {large, odd}, {odd, large}, {large, small}, {small, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        auto* p = static_cast<std::uint8_t*>(work_memory::allocate(c.from));
+        ASSERT_NE(p, nullptr);
+        for (std::size_t i = 0; i < c.from; ++i) p[i] = std::uint8_t(i * 7 + 1);
+        auto* q = static_cast<std::uint8_t*>(work_memory::reallocate(p, c.to));
+        ASSERT_NE(q, nullptr);
+        const std::size_t kept = std::min(c.from, c.to);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < kept; ++i) differing += q[i] != std::uint8_t(i * 7 + 1);
+        EXPECT_EQ(differing, 0u);
+        q[c.to - 1] = 1;  // every byte of the new size is there to write
+        work_memory::release(q);
+    }
+    work_memory::release(nullptr);
+}
+
+#ifdef __linux__
+// The process's mapped memory in MiB, as the kernel counts it.
+long mapped_mib() {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * 4096 / (1 << 20);
+}
+
+// The derivation's 256 MiB go back to the system when it ends, key after key.
+TEST(WorkMemory, TheDerivationHandsItsWorkAreaBack) {
+    std::uint8_t mk[kMasterKeyBytes];
+    ASSERT_TRUE(derive_master_key(bytes("12345678"), mk, 2));
+    const long before = mapped_mib();
+    for (const char* key : {"23456789", "34567890", "45678901"})
+        ASSERT_TRUE(derive_master_key(bytes(key), mk, 2));
+    EXPECT_LT(mapped_mib() - before, 64);
+}
+#endif
 
 }  // namespace
 }  // namespace valid
