@@ -34,6 +34,12 @@ void BlockFetcher::start(std::size_t index) {
     queue_.changed.notify_all();
 }
 
+std::size_t BlockFetcher::asked_from(std::size_t index) {
+    std::lock_guard<std::mutex> lock(queue_.mutex);
+    return static_cast<std::size_t>(std::count_if(queue_.jobs.begin(), queue_.jobs.end(),
+                                                  [&](const Job& j) { return j.index >= index; }));
+}
+
 void BlockFetcher::forget_before(std::size_t index, std::unique_lock<std::mutex>& lock) {
     auto& jobs = queue_.jobs;
     queue_.changed.wait(lock, [&] {

@@ -149,6 +149,7 @@ private:
     std::optional<Current> current_;  // the file being written
     std::set<std::string> swept_;     // folders already cleared of stale temporary files
     std::set<FileKey> not_restored_;  // files noted in the report as not restored
+    std::size_t next_fetch_ = 0;      // where the search for blocks to fetch goes on
     Buffer payload_;
 };
 
@@ -369,14 +370,17 @@ void DecryptingRun::not_restored(const FileKey& key) {
 }
 
 // Asks for the blocks of the next entries from 'first' on that have one worth a thread, as many
-// as the fetcher restores at once.
+// as the fetcher restores at once. The search goes on where the last one ended, so that a long run
+// of small files is walked once, not once for each of them.
 void DecryptingRun::fetch_from(std::size_t first) {
     const auto& list = reader_.entries();
-    std::size_t asked = 0;
-    for (std::size_t k = first; k < list.size() && asked < fetcher_.depth(); ++k) {
+    std::size_t asked = fetcher_.asked_from(first);
+    for (next_fetch_ = std::max(next_fetch_, first);
+         next_fetch_ < list.size() && asked < fetcher_.depth(); ++next_fetch_) {
+        const Entry& e = list[next_fetch_];
         // A small block is restored sooner here than handed to a thread and back.
-        if (!list[k].has_block || list[k].block.value_or(0) < kFetchWorthy) continue;
-        fetcher_.start(k);
+        if (!e.has_block || e.block.value_or(0) < kFetchWorthy) continue;
+        fetcher_.start(next_fetch_);
         ++asked;
     }
 }

@@ -29,6 +29,8 @@ public:
     // Asks for entry 'index''s block to be restored ahead. A block asked for already, or a
     // compressed one the threads cannot unzip, is passed over.
     void start(std::size_t index);
+    // How many blocks from entry 'index' on are asked for and not yet taken.
+    std::size_t asked_from(std::size_t index);
     // Entry 'index''s restored payload: the one fetched when it was asked for, else restored on
     // the calling thread now. Blocks asked for before 'index' and never taken are forgotten.
     Restore take(std::size_t index, Buffer& payload, const ContainerReader::Unzip& unzip);
