@@ -76,8 +76,11 @@ namespace {
 
 using Restore = ContainerReader::Restore;
 
-// Blocks smaller than this are restored on the run's own thread when their turn comes.
-constexpr std::int32_t kFetchWorthy = 256 * 1024;
+// A block of this size or more is fetched alone; smaller ones are fetched in runs of at most
+// kRunEntries entries and kRunBytes stored bytes.
+constexpr std::int32_t kLargeBlock = 256 * 1024;
+constexpr std::size_t kRunEntries = 256;
+constexpr std::int64_t kRunBytes = BlockFetcher::kRunBytes;
 
 // A file is known by its entry number and its stored path together: a crafted container may give
 // one number to several paths.
@@ -369,18 +372,30 @@ void DecryptingRun::not_restored(const FileKey& key) {
     owner_.decrypt_report.not_restored.push_back(from_stored_path(key.second));
 }
 
-// Asks for the blocks of the next entries from 'first' on that have one worth a thread, as many
-// as the fetcher restores at once. The search goes on where the last one ended, so that a long run
-// of small files is walked once, not once for each of them.
+// Asks for the blocks of the next entries from 'first' on, as many jobs as the fetcher runs at
+// once: a large block alone, small ones in runs. The search goes on where the last one ended, so
+// that every entry is looked at once.
 void DecryptingRun::fetch_from(std::size_t first) {
     const auto& list = reader_.entries();
     std::size_t asked = fetcher_.asked_from(first);
-    for (next_fetch_ = std::max(next_fetch_, first);
-         next_fetch_ < list.size() && asked < fetcher_.depth(); ++next_fetch_) {
-        const Entry& e = list[next_fetch_];
-        // A small block is restored sooner here than handed to a thread and back.
-        if (!e.has_block || e.block.value_or(0) < kFetchWorthy) continue;
-        fetcher_.start(next_fetch_);
+    next_fetch_ = std::max(next_fetch_, first);
+    while (next_fetch_ < list.size() && asked < fetcher_.depth()) {
+        const std::size_t from = next_fetch_;
+        if (!list[from].has_block) {
+            ++next_fetch_;
+            continue;
+        }
+        std::size_t end = from + 1;
+        if (list[from].block.value_or(0) < kLargeBlock) {
+            std::int64_t bytes = std::max(0, list[from].block.value_or(0));  // stored bytes
+            for (; end < list.size() && end - from < kRunEntries && bytes < kRunBytes; ++end) {
+                const Entry& e = list[end];
+                if (e.has_block && e.block.value_or(0) >= kLargeBlock) break;
+                if (e.has_block) bytes += std::max(0, e.block.value_or(0));
+            }
+        }
+        fetcher_.start(from, end);
+        next_fetch_ = end;
         ++asked;
     }
 }

@@ -280,23 +280,36 @@ TEST_F(Reader, TheFetcherGivesEachEntryItsOwnBlock) {
     };
     const struct {
         const char* what;
-        int started;  // -1: nothing fetched before
+        std::size_t first, last;  // the job asked for before: entries first to last (excluded)
         std::size_t taken;
     } rows[] = {
-        {"the block fetched", 0, 0},
-        {"another block than the one fetched", 0, 1},
-        {"nothing fetched", -1, 1},
-        {"a compressed block, fetched or not", 2, 2},
+        {"the block fetched", 0, 1, 0},
+        {"another block than the one fetched", 0, 1, 1},
+        {"nothing fetched", 0, 0, 1},
+        {"a compressed block, fetched or not", 2, 3, 2},
+        {"the first of a run fetched", 0, 3, 0},
+        {"a later one of a run fetched", 0, 3, 1},
+        {"a compressed block in a run fetched", 0, 3, 2},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         BlockFetcher fetcher(reader);
-        if (r.started >= 0) fetcher.start(static_cast<std::size_t>(r.started));
+        fetcher.start(r.first, r.last);
         Buffer payload;
         unzipped = 0;
         EXPECT_EQ(fetcher.take(r.taken, payload, unzip), ContainerReader::Restore::ok);
         EXPECT_EQ(payload, blocks[r.taken]);
         EXPECT_EQ(unzipped, r.taken == 2 ? 1 : 0);
+    }
+    // A run taken entry by entry, and the next run asked for meanwhile.
+    BlockFetcher fetcher(reader);
+    fetcher.start(0, 2);
+    Buffer payload;
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 1) fetcher.start(2, 3);
+        EXPECT_EQ(fetcher.take(k, payload, unzip), ContainerReader::Restore::ok);
+        EXPECT_EQ(payload, blocks[k]);
     }
 }
 
