@@ -61,6 +61,16 @@ bool unmap_area(void* p) {
 // The engine has no locked memory (see init_crypto): what libgcrypt calls secure is the same.
 void* allocate_secure(std::size_t n) { return allocate(n); }
 int is_secure(const void*) { return 0; }
+
+// When this copy of the engine is unloaded while libgcrypt stays (another copy or the host program
+// holds it), libgcrypt goes back to its own allocation rather than call code that is gone. Its
+// own functions are malloc's too, and no area is out between two calls of the engine.
+struct Installed {
+    bool on = false;
+    ~Installed() {
+        if (on) gcry_set_allocation_handler(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+} installed;
 #else
 void* map_area(std::size_t) { return nullptr; }
 std::size_t area_size(const void*) { return 0; }
@@ -93,6 +103,7 @@ void release(void* p) {
 void install() {
 #ifdef VALID_OWN_PAGES
     gcry_set_allocation_handler(&allocate, &allocate_secure, &is_secure, &reallocate, &release);
+    installed.on = true;
 #endif  // elsewhere libgcrypt's own allocation is all there is to have
 }
 

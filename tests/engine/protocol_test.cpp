@@ -6,6 +6,7 @@
 #endif
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "crypt/engine.h"
@@ -104,15 +105,20 @@ TEST(Protocol, KnownAnswers) {
     EXPECT_EQ(p.check_value(test::bytes_of("abcd")), 1229267531);
 }
 
-// A copy of the library in a folder of its own is a fresh instance that has never seen a key.
-TEST(Protocol, FailsClosedWithoutAKey) {
-    test::TempDir dir;
+// Copies the library, and the libraries it brings along on Windows, into 'dir'.
+void copy_engine(const test::TempDir& dir) {
     const std::string names[] = {CipherEngine::library_file_name(), "libgcrypt-20.dll",
                                  "libgpg-error-0.dll"};
     for (const auto& name : names) {
         std::string from = path::join(fs::program_directory(), name);
         if (fs::exists(from)) test::write_file(dir / name, test::read_file(from));
     }
+}
+
+// A copy of the library in a folder of its own is a fresh instance that has never seen a key.
+TEST(Protocol, FailsClosedWithoutAKey) {
+    test::TempDir dir;
+    copy_engine(dir);
     Protocol p;
     ASSERT_TRUE(p.load(dir.path()));
     EXPECT_NE(*p.err, 0u);
@@ -129,6 +135,28 @@ TEST(Protocol, FailsClosedWithoutAKey) {
     }
     // The check value needs no key.
     EXPECT_EQ(p.check_value(test::bytes_of("abcd")), 1229267531);
+}
+
+// Two copies of the engine in one process share the crypto library they link. The first one made
+// it ready; the second goes on deriving keys and crypting once the first is unloaded.
+TEST(Protocol, ACopyOutlivesTheCopyThatCameFirst) {
+    auto first = std::make_unique<Protocol>();
+    ASSERT_TRUE(first->load(fs::program_directory()));
+    first->set_key("12345678");
+    ASSERT_EQ(*first->err, 0u);
+    test::TempDir dir;
+    copy_engine(dir);
+    Protocol second;
+    ASSERT_TRUE(second.load(dir.path()));
+    first.reset();
+    second.set_key("23456789");
+    EXPECT_EQ(*second.err, 0u);
+    const Buffer plain = test::sample(40, 7);
+    Buffer b = plain;
+    second.run(second.rcp, b);
+    EXPECT_NE(b, plain);
+    second.run(second.rdcp, b);
+    EXPECT_EQ(b, plain);
 }
 
 #ifdef _WIN32
