@@ -311,6 +311,15 @@ void end_installed_programs() {
     }
 }
 
+// Ends every installed program when a step ends, however it ends: a program left open after a
+// failure would keep the prefix's server waiting, and the next step would find its window.
+struct EndInstalledPrograms {
+    EndInstalledPrograms() = default;
+    EndInstalledPrograms(const EndInstalledPrograms&) = delete;
+    EndInstalledPrograms& operator=(const EndInstalledPrograms&) = delete;
+    ~EndInstalledPrograms() { end_installed_programs(); }
+};
+
 // --- The steps ---
 
 // Every step needs the installer, which 'make build' makes after the Windows builds.
@@ -441,6 +450,7 @@ TEST(Installed, Registry) {
 TEST(Installed, TheMenusCryptStartsTheInstalledProgram) {
     if (!extension_bitness()) GTEST_SKIP() << "the extension is of the other bitness";
     TempDir dir;
+    const EndInstalledPrograms end;  // before the folder goes
     std::vector<std::wstring> files;
     for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
         write_file(dir / name, std::string("some text of ") + name);
@@ -498,13 +508,13 @@ TEST(Installed, TheMenusCryptStartsTheInstalledProgram) {
     CloseHandle(p);
     EXPECT_EQ(code, 0u);
     EXPECT_GT(read_file(container).size(), 0u);
-    end_installed_programs();
 }
 
 // A double-click on a container: the shell's "open" through the file type starts the installed
 // program with the file's path (here with a space in it), and the window opens in decrypt mode.
 TEST(Installed, AContainerOpensThroughItsFileType) {
     TempDir dir;
+    const EndInstalledPrograms end;  // before the folder goes
     const std::string box = dir / "my box.vx";
     write_file(box, read_file(utf8(bin_dir() + L"\\golden.vx")));
 
@@ -515,7 +525,6 @@ TEST(Installed, AContainerOpensThroughItsFileType) {
     ASSERT_TRUE(main) << "the installed Vaultrix.exe shows no window";
     EXPECT_TRUE(gui::wait_until([&] { return drive::text(main, IDC_CB_CRYPT) == "Decrypt"; }));
     EXPECT_EQ(drive::text(main, IDC_TB_FILE), box);
-    end_installed_programs();
 }
 
 // 7-Zip's registration and files, as its installer leaves them; the test's own, taken away by
