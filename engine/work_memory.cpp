@@ -59,7 +59,6 @@ bool unmap_area(void* p) {
 }
 
 // The engine has no locked memory (see init_crypto): what libgcrypt calls secure is the same.
-void* allocate_secure(std::size_t n) { return allocate(n); }
 int is_secure(const void*) { return 0; }
 
 // When this copy of the engine is unloaded while libgcrypt stays (another copy or the host program
@@ -102,7 +101,7 @@ void release(void* p) {
 
 void install() {
 #ifdef VALID_OWN_PAGES
-    gcry_set_allocation_handler(&allocate, &allocate_secure, &is_secure, &reallocate, &release);
+    gcry_set_allocation_handler(&allocate, &allocate, &is_secure, &reallocate, &release);
     installed.on = true;
 #endif  // elsewhere libgcrypt's own allocation is all there is to have
 }

@@ -26,7 +26,7 @@ void BlockFetcher::restore(Job& job) {
     job.payload.clear();
     for (std::size_t k = job.first; k < job.last && job.payload.size() < kRunBytes; ++k) {
         const Entry& e = entries[k];
-        if (!e.has_block || (e.compressed && !here_)) continue;
+        if (!e.has_block || left_to_taker(e)) continue;
         Part& part = job.parts[k - job.first];
         part.result = reader_.restore(k, one, here_);
         if (part.result != Restore::ok) {
@@ -42,7 +42,7 @@ void BlockFetcher::restore(Job& job) {
 void BlockFetcher::start(std::size_t first, std::size_t last) {
     const auto& entries = reader_.entries();
     if (queue_.threads() == 0 || first >= last || last > entries.size()) return;
-    if (last - first == 1 && entries[first].compressed && !here_) return;
+    if (last - first == 1 && left_to_taker(entries[first])) return;
     std::lock_guard<std::mutex> lock(queue_.mutex);
     for (const Job& j : queue_.jobs) {
         if (j.first == first) return;

@@ -61,6 +61,8 @@ private:
         Buffer payload;  // the parts' plain bytes, one after another
     };
     void restore(Job& job);
+    // A compressed block the threads cannot unzip: only the taker's archiver can.
+    bool left_to_taker(const Entry& e) const { return e.compressed && !here_; }
     // Drops the jobs that end before 'index'; waits for those under way.
     void forget_before(std::size_t index, std::unique_lock<std::mutex>& lock);
 
